@@ -10,84 +10,73 @@
 #include "bridge/reply_literal.h"
 #include "bridge/time_service.h"
 #include "bridge/time_win.h"
-#include "startup/log.h"
-#include "webview/host_win.h"
-#include "webview/loader.h"
+#include "sys/clock.h"
+#include "sys/download_win.h"
+#include "sys/log.h"
+#include "tovira_settings.h"
+#include "webview/loader_win.h"
 #include "window/display_win.h"
-#include "window/registry.h"
-#include "window/watchdog.h"
-#include "window/window_win.h"
+#include "window/registry_win.h"
 
 namespace tovira {
 namespace {
 
-// FILETIME counts 100 ns steps from 1601-01-01; the page wants ms from 1970.
-constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;
-
-int64_t wallClockMs() {
-  FILETIME ft{};
-  GetSystemTimePreciseAsFileTime(&ft);
-  const int64_t since1601 = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return (since1601 - kUnixEpochIn100ns) / 10000;
-}
-
 // One task per "time" call: getTime waits on the network for up to about
-// 36 s, and its reply goes back through the UI queue like every reply.
-void startTime(const std::string& id) {
+// 36 s; its reply reaches the page through the UI thread like every reply.
+void startTime(PageLink& link, const std::string& id) {
   try {
-    std::thread([id] {
-      std::string reply = getTime();
-      onUI([id, reply = std::move(reply)] { jsReply(id, reply); });
-    }).detach();
+    std::thread([&link, id] { jsReply(link, id, getTime()); }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the page is still answered, with ok 0.
-    const int64_t sys = wallClockMs();
-    const int64_t mono = static_cast<int64_t>(GetTickCount64());
+    const int64_t sys = wallMsNow();
+    const int64_t mono = tickMsNow();
     logf("time sync failed");
-    jsReply(id, timeReply(mono, sys, TimeSample{}, ""));
+    jsReply(link, id, timeReply(mono, sys, TimeSample{}, ""));
   }
 }
 
 // The one update worker: its reply and the reload of the new page go through
 // the UI queue; the worker clears updateBusy once they are queued.
-void startUpdate(const std::string& id, int64_t n) {
-  const UpdateWorkerHooks hooks{[](int64_t build) { return updatePage(build); }, onUI, jsReply,
-                                [] { navigateStart(); }};
+void startUpdate(PageLink& link, const std::string& id, int64_t n) {
+  const PageUpdateEnv env{link.appDir, settings::kUpdateBaseUrl, download, systemFileOps()};
+  const UpdateWorkerHooks hooks{[env](int64_t build) { return updatePage(build, env); },
+                                [&link](Closure c) { onUI(link.window, std::move(c)); },
+                                [&link](std::string_view i, std::string_view v) { jsReply(link, i, v); },
+                                [&link] { navigateStart(link.webView); }};
   try {
-    std::thread([id, n, hooks] { updateWorker(n, id, updateBusy, hooks); }).detach();
+    std::thread([&link, id, n, hooks] { updateWorker(n, id, link.updateBusy, hooks); }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the update did not start, so a later one may.
-    updateBusy.store(false);
-    jsReply(id, "err");
+    link.updateBusy.store(false);
+    jsReply(link, id, "err");
   }
-}
-
-BridgeHost makeHost() {
-  BridgeHost h;
-  h.reply = jsReply;
-  h.heartbeat = [] { lastHeartbeat = MonoClock::now(); };
-  h.tickMs = [] { return static_cast<int64_t>(GetTickCount64()); };
-  h.wallMs = wallClockMs;
-  h.runtimeVersion = runtimeVersion;
-  h.closeWindow = [] { DestroyWindow(mainWindow); };
-  h.startTime = startTime;
-  h.display = primaryDisplay();
-  h.storeRotation = [](uint32_t n) { regSetDWORD("rot", n); };
-  h.updateBusy = &updateBusy;
-  h.startUpdate = startUpdate;
-  return h;
 }
 
 }  // namespace
 
-void jsReply(std::string_view id, std::string_view value) {
-  if (!webView) return;
-  executeScript(replyScript(id, value));
+void jsReply(PageLink& link, std::string_view id, std::string_view value) {
+  std::string script = replyScript(id, value);
+  if (!onUiThread(link.window)) {
+    onUI(link.window, [&link, script = std::move(script)] { executeScript(link.webView, script); });
+    return;
+  }
+  executeScript(link.webView, script);
 }
 
-const BridgeHost& bridgeHost() {
-  static const BridgeHost host = makeHost();
-  return host;
+BridgeHost makeBridgeHost(PageLink& link) {
+  BridgeHost h;
+  h.reply = [&link](std::string_view id, std::string_view value) { jsReply(link, id, value); };
+  h.heartbeat = [&link] { link.window.lastHeartbeat = MonoClock::now(); };
+  h.tickMs = tickMsNow;
+  h.wallMs = wallMsNow;
+  h.runtimeVersion = runtimeVersion;
+  h.closeWindow = [&link] { DestroyWindow(link.window.hwnd); };
+  h.startTime = [&link](std::string id) { startTime(link, id); };
+  h.display = primaryDisplay();
+  h.storeRotation = [](uint32_t n) { regSetDWORD("rot", n); };
+  h.updateBusy = &link.updateBusy;
+  h.startUpdate = [&link](std::string id, int64_t n) { startUpdate(link, id, n); };
+  return h;
 }
 
 }  // namespace tovira

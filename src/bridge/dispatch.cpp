@@ -2,7 +2,7 @@
 
 #include "bridge/json_writer.h"
 #include "bridge/message.h"
-#include "startup/log.h"
+#include "sys/log.h"
 
 namespace tovira {
 namespace {

@@ -48,4 +48,9 @@ int64_t argInt(std::string_view text) {
   return magnitude == limit ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
 }
 
+int64_t rotationArgument(std::string_view argument) {
+  const int64_t n = argInt(argument);
+  return (n >= 0 && n <= 3) ? n : 0;
+}
+
 }  // namespace tovira

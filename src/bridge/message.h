@@ -25,4 +25,8 @@ Call parseMessage(std::string_view utf8);
 // 64-bit range is the nearest limit.
 int64_t argInt(std::string_view text);
 
+// The "rot" command's argument: 0 to 3; anything else, unparsable text
+// included, means 0.
+int64_t rotationArgument(std::string_view argument);
+
 }  // namespace tovira

@@ -5,21 +5,17 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "bridge/sntp.h"
 #include "bridge/time_win.h"
-#include "sys/win.h"
+#include "sys/clock.h"
+#include "sys/deadline.h"
+#include "sys/handle_win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 namespace {
-
-using Deadline = std::chrono::steady_clock::time_point;
 
 // Winsock is started per use and stopped after; WSAStartup counts.
 class WinsockUse {
@@ -39,42 +35,10 @@ class WinsockUse {
   bool ok_ = false;
 };
 
-class UniqueSocket {
- public:
-  UniqueSocket() = default;
-  explicit UniqueSocket(SOCKET s) : s_(s) {}
-  ~UniqueSocket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  UniqueSocket(UniqueSocket&& o) noexcept : s_(std::exchange(o.s_, INVALID_SOCKET)) {}
-  UniqueSocket& operator=(UniqueSocket&& o) noexcept {
-    std::swap(s_, o.s_);
-    return *this;
-  }
-  UniqueSocket(const UniqueSocket&) = delete;
-  UniqueSocket& operator=(const UniqueSocket&) = delete;
-  SOCKET get() const { return s_; }
-  explicit operator bool() const { return s_ != INVALID_SOCKET; }
-
- private:
-  SOCKET s_ = INVALID_SOCKET;
-};
-
 struct AddrInfoFree {
   void operator()(ADDRINFOW* a) const { FreeAddrInfoW(a); }
 };
 using Addresses = std::unique_ptr<ADDRINFOW, AddrInfoFree>;
-
-// A name lookup that may outlive the caller's patience: the caller waits
-// until the deadline and leaves; the lookup thread finishes on its own and
-// frees what it found.
-struct Lookup {
-  std::mutex lock;
-  std::condition_variable done;
-  bool finished = false;
-  bool abandoned = false;
-  Addresses found;
-};
 
 ADDRINFOW udpHints(int flags) {
   ADDRINFOW hints{};
@@ -93,28 +57,15 @@ Addresses lookUp(const std::wstring& host, const std::wstring& port, int flags) 
 }
 
 // getaddrinfo has no time-out of its own: a numeric address needs none, a
-// name is looked up on a thread of its own so that the wait can end.
+// name is looked up on a thread of its own so that the wait can end (a late
+// lookup frees what it found on its own thread).
 Addresses resolve(const std::wstring& host, const std::wstring& port, Deadline deadline) {
   if (Addresses numeric = lookUp(host, port, AI_NUMERICHOST)) return numeric;
-  auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, host, port] {
-      WinsockUse winsock;
-      Addresses found = lookUp(host, port, 0);
-      std::lock_guard<std::mutex> hold(lookup->lock);
-      if (!lookup->abandoned) lookup->found = std::move(found);
-      lookup->finished = true;
-      lookup->done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return nullptr;
-  }
-  std::unique_lock<std::mutex> hold(lookup->lock);
-  if (!lookup->done.wait_until(hold, deadline, [&] { return lookup->finished; })) {
-    lookup->abandoned = true;
-    return nullptr;
-  }
-  return std::move(lookup->found);
+  std::optional<Addresses> found = runUntil<Addresses>(deadline, [host, port] {
+    WinsockUse winsock;
+    return lookUp(host, port, 0);
+  });
+  return found ? std::move(*found) : nullptr;
 }
 
 // The first address that takes a connected UDP socket. Connecting UDP sends

@@ -3,12 +3,10 @@
 #include <exception>
 
 #include "install/build_marker.h"
-#include "startup/log.h"
-#include "startup/paths.h"
+#include "sys/log.h"
+#include "sys/paths.h"
 
 namespace tovira {
-
-std::atomic<bool> updateBusy{false};
 
 std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   const std::string candidate = joinPath(env.appDir, "index.html.new");

@@ -1,8 +1,8 @@
 // The page replacing itself with a newer build from the product's web site:
 // the download into "index.html.new", the checks, the swap that keeps the old
 // page as "index.html.bak", and the worker that answers the page. The logic
-// runs over a download and file steps passed in; page_update_win.cpp binds
-// the real ones.
+// runs over a download and file steps passed in; bridge_win.cpp binds the
+// real ones.
 #pragma once
 
 #include <atomic>
@@ -11,16 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/download.h"
+#include "sys/download.h"
+#include "sys/files.h"
 
 namespace tovira {
 
 // A downloaded page shorter than this is cut off, whatever it says.
 inline constexpr int64_t kMinPageBytes = 1048576;
-
-// Set on the UI thread when an update is accepted, cleared by its worker once
-// the reply is queued: at most one update runs at a time.
-extern std::atomic<bool> updateBusy;
 
 using DownloadFn = std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen)>;
 
@@ -35,10 +32,6 @@ struct PageUpdateEnv {
 // when it is whole and at least build n, and gives "ok" or "err". Logs the
 // outcome. Blocks for the length of the download.
 std::string updatePage(int64_t n, const PageUpdateEnv& env);
-
-// The real one: appDir, the compiled-in site and download over HTTPS
-// (page_update_win.cpp).
-std::string updatePage(int64_t n);
 
 struct UpdateWorkerHooks {
   std::function<std::string(int64_t n)> updatePage;

@@ -5,12 +5,11 @@
 #include <iterator>
 
 #include "printable_table.h"
+#include "sys/ascii.h"
 #include "sys/utf.h"
 
 namespace tovira {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 // Unicode's own test for "printable", from the table generated out of
 // UnicodeData.txt; only meaningful up to U+FFFF.
@@ -25,7 +24,7 @@ bool isPrintable(char32_t c) {
 void appendHexEscape(std::string& out, char kind, char32_t c, int digits) {
   out += '\\';
   out += kind;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
 }
 
 // The escape that stands for `c`, or an empty view when `c` is written as it is.

@@ -2,7 +2,7 @@
 
 #include "bridge/http_date.h"
 #include "bridge/json_writer.h"
-#include "startup/log.h"
+#include "sys/log.h"
 
 namespace tovira {
 

@@ -5,14 +5,12 @@
 #include <chrono>
 #include <optional>
 
+#include "sys/clock.h"
 #include "sys/http_win.h"
 #include "tovira_settings.h"
 
 namespace tovira {
 namespace {
-
-// FILETIME counts 100 ns steps from 1601-01-01; the page wants ms from 1970.
-constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;
 
 template <class List>
 std::vector<std::string> strings(const List& list) {
@@ -22,15 +20,6 @@ std::vector<std::string> strings(const List& list) {
 }
 
 }  // namespace
-
-int64_t wallMsNow() {
-  FILETIME ft{};
-  GetSystemTimePreciseAsFileTime(&ft);
-  const int64_t since1601 = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return (since1601 - kUnixEpochIn100ns) / 10000;
-}
-
-int64_t tickMsNow() { return static_cast<int64_t>(GetTickCount64()); }
 
 TimeSample httpTimeFrom(const std::vector<std::string>& urls) {
   // One client for all the sources, as the product fixes it.

@@ -36,8 +36,4 @@ TimeSources timeSourcesFor(const std::vector<std::string>& ntpServers, const std
 // it in a background task only.
 std::string getTime();
 
-// The wall clock in ms since 1970-01-01 UTC, and GetTickCount64.
-int64_t wallMsNow();
-int64_t tickMsNow();
-
 }  // namespace tovira

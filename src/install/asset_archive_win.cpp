@@ -1,7 +1,7 @@
 #include "install/asset_archive_win.h"
 
 #include "install/assets.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 

@@ -2,7 +2,7 @@
 
 #include "install/build_marker.h"
 #include "install/zip_reader.h"
-#include "startup/paths.h"
+#include "sys/paths.h"
 
 namespace tovira {
 namespace {
@@ -10,35 +10,29 @@ namespace {
 constexpr std::string_view kStartPage = "index.html";
 constexpr std::string_view kTempSuffix = ".tmp";
 
-void createFolders(const std::string& dir) {
-  for (const std::string& step : directoryChain(dir)) assetfs::makeFolder(step);
-}
-
 std::string parentOf(const std::string& path) {
   const size_t cut = path.find_last_of('\\');
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 // Read once, before the walk: the walk itself may replace the page.
-int64_t installedBuild(const std::string& appDir) {
+int64_t installedBuild(const std::string& appDir, const FileOps& files) {
   std::string page;
-  if (assetfs::readWhole(joinPath(appDir, kStartPage), page)) return 0;
+  if (files.readWhole(joinPath(appDir, kStartPage), page)) return 0;
   return buildOf(page);
 }
 
-bool keepInstalled(const ZipEntry& entry, const std::string& contents, const std::string& target, int64_t installed) {
-  if (!assetfs::exists(target)) return false;
+bool keepInstalled(const ZipEntry& entry, const std::string& contents, const std::string& target, int64_t installed,
+                   const FileOps& files) {
+  if (!files.exists(target)) return false;
   // Only the start page at the top counts as the start page.
   if (entry.name == kStartPage) return buildOf(contents) <= installed;
   return true;
 }
 
-MaybeError writeReplacing(const std::string& target, std::string_view contents) {
-  createFolders(parentOf(target));
-  const std::string temp = target + std::string(kTempSuffix);
-  if (MaybeError err = assetfs::writeNew(temp, contents)) return err;
-  assetfs::removeFile(target);
-  return assetfs::renameReplacing(temp, target);
+MaybeError writeReplacing(const std::string& target, std::string_view contents, const FileOps& files) {
+  createFolders(parentOf(target), files);
+  return writeThrough(target + std::string(kTempSuffix), target, contents, files);
 }
 
 }  // namespace
@@ -62,22 +56,22 @@ MaybeError assetTarget(const std::string& appDir, std::string_view name, std::st
   return std::nullopt;
 }
 
-MaybeError extractArchive(std::string_view bytes, const std::string& appDir) {
+MaybeError extractArchive(std::string_view bytes, const std::string& appDir, const FileOps& files) {
   ZipArchive archive;
   if (MaybeError err = openZip(bytes, archive)) return err;
-  const int64_t installed = installedBuild(appDir);
+  const int64_t installed = installedBuild(appDir, files);
 
   std::string target, contents;
   for (const ZipEntry& entry : archive.entries) {
     if (MaybeError err = assetTarget(appDir, entry.name, target)) return err;
     if (isZipFolder(entry)) {
-      createFolders(target);
+      createFolders(target, files);
       continue;
     }
     // Read even when it is then skipped: a damaged entry is reported either way.
     if (MaybeError err = readZipEntry(archive, entry, contents)) return err;
-    if (keepInstalled(entry, contents, target, installed)) continue;
-    if (MaybeError err = writeReplacing(target, contents)) return err;
+    if (keepInstalled(entry, contents, target, installed, files)) continue;
+    if (MaybeError err = writeReplacing(target, contents, files)) return err;
   }
   return std::nullopt;
 }

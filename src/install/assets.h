@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sys/error.h"
+#include "sys/files.h"
 
 namespace tovira {
 
@@ -17,7 +18,8 @@ namespace tovira {
 MaybeError extractAssets(const std::string& appDir);
 
 // The same over any archive in memory.
-MaybeError extractArchive(std::string_view archive, const std::string& appDir);
+MaybeError extractArchive(std::string_view archive, const std::string& appDir,
+                          const FileOps& files = systemFileOps());
 
 // Where an entry goes: appDir joined with its name. An error, and no path,
 // for a name that would land outside appDir (absolute, with a drive, a
@@ -26,23 +28,8 @@ MaybeError extractArchive(std::string_view archive, const std::string& appDir);
 MaybeError assetTarget(const std::string& appDir, std::string_view name, std::string& target);
 
 // The archive's bytes as the executable carries them, read in place
-// (asset_archive_win.cpp; the native build carries none).
+// (asset_archive_win.cpp; asset_archive_posix.cpp: the native build carries
+// none).
 MaybeError embeddedAssetArchive(std::string_view& out);
-
-// What unpacking needs from the platform (assets_fs_win.cpp,
-// assets_fs_posix.cpp). Paths are the program's own: "\" between parts.
-namespace assetfs {
-// The whole file; an error for a missing file, a folder or no access.
-MaybeError readWhole(const std::string& path, std::string& out);
-// Whether a status query on the path succeeds: a file or a folder.
-bool exists(const std::string& path);
-// One folder level; a failure (it exists, no access) is the caller's to ignore.
-void makeFolder(const std::string& path);
-// Creates or truncates the file and writes all of bytes to it.
-MaybeError writeNew(const std::string& path, std::string_view bytes);
-void removeFile(const std::string& path);
-// Renames, replacing a file of the target name should there be one.
-MaybeError renameReplacing(const std::string& from, const std::string& to);
-}  // namespace assetfs
 
 }  // namespace tovira

@@ -2,10 +2,10 @@
 // arguments, when the user signs in.
 #include <windows.h>
 
-#include "install/self_install.h"
-#include "startup/log.h"
+#include "install/self_install_win.h"
+#include "sys/log.h"
 #include "sys/handle_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 

@@ -1,6 +1,6 @@
 #include "install/runtime_installer.h"
 
-#include "startup/log_format.h"
+#include "sys/log_format.h"
 
 namespace tovira {
 

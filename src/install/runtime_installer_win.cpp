@@ -6,16 +6,17 @@
 
 #include <thread>
 
-#include "bridge/download.h"
 #include "install/runtime_installer.h"
 #include "install/signer_win.h"
-#include "startup/log.h"
-#include "startup/single_instance.h"
+#include "sys/download_win.h"
+#include "sys/handle_win.h"
 #include "sys/http_win.h"
-#include "sys/win.h"
+#include "sys/log.h"
+#include "sys/process_win.h"
+#include "sys/single_instance_win.h"
+#include "sys/winapi_win.h"
 #include "tovira_settings.h"
-#include "webview/loader.h"
-#include "window/status_screen_win.h"
+#include "webview/loader_win.h"
 
 namespace tovira {
 namespace {
@@ -35,28 +36,11 @@ std::string bootstrapperPath() {
   return dir + kBootstrapperName;
 }
 
-std::wstring ownPath() {
-  std::wstring buf(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  buf.resize(n < buf.size() ? n : 0);
-  return buf;
-}
-
 // The executable's own path, no arguments, working folder installDir; not
 // waited for, and a failure to start is not reported.
 void startNewCopy(const std::string& installDir) {
-  const std::wstring exe = ownPath();
-  if (exe.empty()) return;
-  const std::wstring dir = wide(installDir);
-  std::wstring cmd = L"\"" + exe + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.empty() ? nullptr : dir.c_str(),
-                     &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  const std::string exe = ownPath();
+  if (!exe.empty()) startProgram(exe, installDir);
 }
 
 }  // namespace
@@ -75,8 +59,8 @@ MaybeError shellRun(const std::string& file, const std::string& parameters) {
   const std::wstring wfile = wide(file);
   const std::wstring wparams = wide(parameters);
   SHELLEXECUTEINFOW sei{};
-  sei.cbSize = 112;
-  sei.fMask = SEE_MASK_NOCLOSEPROCESS;  // 0x40: hand back the process to wait for
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_NOCLOSEPROCESS;  // hand back the process to wait for
   sei.hwnd = nullptr;
   sei.lpVerb = L"open";
   sei.lpFile = wfile.c_str();
@@ -84,16 +68,13 @@ MaybeError shellRun(const std::string& file, const std::string& parameters) {
   sei.lpDirectory = nullptr;
   sei.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&sei)) return winError(GetLastError());
-  if (sei.hProcess) {
-    // A bootstrapper that outlasts the wait goes on running; a runtime it
-    // installs later is found at a later check.
-    WaitForSingleObject(sei.hProcess, kBootstrapperWaitMs);
-    CloseHandle(sei.hProcess);
-  }
+  // A bootstrapper that outlasts the wait goes on running; a runtime it
+  // installs later is found at a later check.
+  if (const UniqueHandle process(sei.hProcess); process) WaitForSingleObject(process.get(), kBootstrapperWaitMs);
   return std::nullopt;
 }
 
-void runtimeInstaller(std::string installDir) {
+void runtimeInstaller(std::string installDir, StatusFn showStatus) {
   const std::string file = bootstrapperPath();
   InstallerSteps steps;
   steps.runtimePresent = [] { return !runtimeVersion().empty(); };
@@ -103,7 +84,7 @@ void runtimeInstaller(std::string installDir) {
                         [&file] { return checkBootstrapperSigner(file); });
   };
   steps.runBootstrapper = [&file] { return shellRun(file, kBootstrapperArgs); };
-  steps.showStatus = [](const std::string& text) { setStatus(text); };
+  steps.showStatus = std::move(showStatus);
   steps.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   steps.log = [](const std::string& line) { logMessage(line); };
   steps.releaseGuard = [] { releaseSingleInstanceGuard(); };
@@ -113,6 +94,8 @@ void runtimeInstaller(std::string installDir) {
   runInstallerLoop(steps, InstallerPauses{});
 }
 
-void startRuntimeInstaller(std::string installDir) { std::thread(runtimeInstaller, std::move(installDir)).detach(); }
+void startRuntimeInstaller(std::string installDir, StatusFn showStatus) {
+  std::thread(runtimeInstaller, std::move(installDir), std::move(showStatus)).detach();
+}
 
 }  // namespace tovira

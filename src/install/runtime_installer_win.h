@@ -2,6 +2,7 @@
 // in runtime_installer.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "sys/error.h"
@@ -15,11 +16,14 @@ bool online();
 // for it; the error is the shell's when it could not be started.
 MaybeError shellRun(const std::string& file, const std::string& parameters);
 
+// Puts a text under the product name on the status screen; any thread.
+using StatusFn = std::function<void(const std::string& text)>;
+
 // The loop; ends only by ending the process after starting a fresh copy of
 // the executable in installDir.
-void runtimeInstaller(std::string installDir);
+void runtimeInstaller(std::string installDir, StatusFn showStatus);
 
 // runtimeInstaller on a thread of its own.
-void startRuntimeInstaller(std::string installDir);
+void startRuntimeInstaller(std::string installDir, StatusFn showStatus);
 
 }  // namespace tovira

@@ -1,10 +1,10 @@
 // The shortcuts are made by PowerShell through the WScript.Shell object: it
 // knows where the user's Desktop and Programs folders are and how to write a
 // .lnk file, and needs nothing of ours but the script.
-#include "install/run_hidden.h"
-#include "install/self_install.h"
+#include "sys/process_win.h"
+#include "install/self_install_win.h"
 #include "install/shortcut_script.h"
-#include "startup/log.h"
+#include "sys/log.h"
 
 namespace tovira {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sys/dll_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "tovira_settings.h"
 
 namespace tovira {

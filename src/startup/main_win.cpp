@@ -4,38 +4,40 @@
 
 #include <string>
 
+#include "bridge/bridge_win.h"
 #include "install/assets.h"
 #include "install/runtime_installer_win.h"
-#include "install/self_install.h"
-#include "startup/log.h"
-#include "startup/paths.h"
-#include "startup/single_instance.h"
-#include "startup/webview_setup.h"
-#include "sys/win.h"
-#include "webview/loader.h"
+#include "install/self_install_win.h"
+#include "startup/webview_setup_win.h"
+#include "sys/files.h"
+#include "sys/log.h"
+#include "sys/paths.h"
+#include "sys/single_instance_win.h"
+#include "sys/winapi_win.h"
+#include "webview/host_win.h"
+#include "webview/loader_win.h"
 #include "window/display_win.h"
-#include "window/registry.h"
+#include "window/registry_win.h"
 #include "window/status_screen_win.h"
 #include "window/window_win.h"
 
 namespace tovira {
 namespace {
 
+// Everything the UI thread owns, made once by start-up and handed down. It
+// lives as long as the process: background tasks that outlast the message
+// loop may still reach it while the process ends.
+struct App {
+  explicit App(const AppPaths& paths) : link{window, webView, paths.appDir}, bridge(makeBridgeHost(link)) {}
+  MainWindow window;
+  WebViewHost webView;
+  PageLink link;
+  BridgeHost bridge;
+};
+
 // Every later library load, ours or the system's on our behalf, searches
 // System32 only: never the working folder or a download folder.
 void restrictDllSearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
-
-std::string localAppData() {
-  wchar_t buf[32768];
-  const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buf, ARRAYSIZE(buf));
-  return (n > 0 && n < ARRAYSIZE(buf)) ? narrow(std::wstring_view(buf, n)) : std::string();
-}
-
-// Creates the folder with its missing parents; failures are left to the
-// stages that need the folder to report.
-void createFolders(const std::string& dir) {
-  for (const std::string& step : directoryChain(dir)) CreateDirectoryW(wide(step).c_str(), nullptr);
-}
 
 void keepAwake() {
   // Continuous and owned by the UI thread, which lives as long as the process.
@@ -44,15 +46,15 @@ void keepAwake() {
 
 // The status screen stays up while a thread of its own fetches and installs
 // the runtime and then starts the program afresh.
-void showRuntimeMissing(const AppPaths& paths) {
-  setStatus(kStatusCheckingComponents);
-  startRuntimeInstaller(paths.installDir);
+void showRuntimeMissing(MainWindow& window, const AppPaths& paths) {
+  setStatus(window, kStatusCheckingComponents);
+  startRuntimeInstaller(paths.installDir, [&window](const std::string& text) { setStatus(window, text); });
 }
 
 int run() {
   restrictDllSearch();
   SetProcessDPIAware();
-  const AppPaths paths = appPathsFrom(localAppData());
+  const AppPaths paths = appPathsFrom(environmentVariable("LOCALAPPDATA"));
   createFolders(paths.appDir);
   setLogFolder(paths.installDir);
   // Before the single-instance guard: the installed copy this starts must
@@ -63,15 +65,16 @@ int run() {
   if (MaybeError err = extractAssets(paths.appDir)) logf("assets: %v", *err);
   keepAwake();
   restoreRotation(regGetDWORD("rot"), primaryDisplay());
-  createWindow();
+  static App app(paths);
+  createWindow(app.window);
 
   const bool runtimePresent = !runtimeVersion().empty();
   if (runtimePresent) {
     // After a failed embedding the box has been shown; after a lost window
     // there is no loop left to run.
-    if (setUpWebView(paths) != ViewSetup::Started) return 0;
+    if (setUpWebView(app.window, app.webView, app.bridge, paths) != ViewSetup::Started) return 0;
   } else {
-    showRuntimeMissing(paths);
+    showRuntimeMissing(app.window, paths);
   }
 
   msgLoop();

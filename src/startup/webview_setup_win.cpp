@@ -1,19 +1,17 @@
-#include "startup/webview_setup.h"
+#include "startup/webview_setup_win.h"
 
 #include <windows.h>
 
-#include "bridge/bridge_win.h"
-#include "startup/log.h"
-#include "startup/msgbox.h"
+#include "bridge/dispatch.h"
+#include "sys/log.h"
+#include "sys/msgbox_win.h"
 #include "sys/utf.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "tovira_settings.h"
 #include "webview/environment_win.h"
-#include "webview/host_win.h"
-#include "webview/loader.h"
+#include "webview/loader_win.h"
 #include "webview/origin.h"
 #include "window/watchdog.h"
-#include "window/window_win.h"
 
 namespace tovira {
 namespace {
@@ -33,14 +31,14 @@ constexpr char kEmbedFailedText[] = "تعذّر تشغيل محرك العرض W
 
 std::string toUtf8(const CoTaskString& s) { return narrow(s.str()); }
 
-HRESULT onWebMessage(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+HRESULT onWebMessage(const BridgeHost& bridge, ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString source;
   args->lpVtbl->get_Source(args, source.put());
   // Only our own page may command the host; anything else is dropped unseen.
   if (!isOwnOrigin(toUtf8(source), settings::kVirtualHost)) return S_OK;
   CoTaskString text;
   if (FAILED(args->lpVtbl->TryGetWebMessageAsString(args, text.put()))) text = CoTaskString();
-  onPageMessage(toUtf8(text), bridgeHost());
+  onPageMessage(toUtf8(text), bridge);
   sender->lpVtbl->PostWebMessageAsString(sender, text.get() ? text.get() : L"");
   return S_OK;
 }
@@ -55,27 +53,35 @@ HRESULT onPermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEv
   return S_OK;
 }
 
-HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* controller) {
+HRESULT onControllerCreated(WebViewHost& host, const BridgeHost& bridge, HRESULT result,
+                            ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) endOnCreationFailure();
-  webView->controller = ComRef<ICoreWebView2Controller>::share(controller);
-  controller->lpVtbl->get_CoreWebView2(controller, webView->view.put());
-  ICoreWebView2* view = webView->view.get();
+  host.controller = ComRef<ICoreWebView2Controller>::share(controller);
+  controller->lpVtbl->get_CoreWebView2(controller, host.view.put());
+  ICoreWebView2* view = host.view.get();
   if (!view) endOnCreationFailure();
   EventRegistrationToken token{};
-  view->lpVtbl->add_WebMessageReceived(
-      view, makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(onWebMessage).get(), &token);
+  const auto onMessage = [&bridge](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    return onWebMessage(bridge, sender, args);
+  };
+  view->lpVtbl->add_WebMessageReceived(view, makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(onMessage).get(),
+                                       &token);
   view->lpVtbl->add_PermissionRequested(
       view, makeHandler<ICoreWebView2PermissionRequestedEventHandler>(onPermissionRequested).get(), &token);
-  webView->ready = true;
+  host.ready = true;
   return S_OK;
 }
 
-HRESULT onEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment) {
+HRESULT onEnvironmentCreated(MainWindow& window, WebViewHost& host, const BridgeHost& bridge, HRESULT result,
+                             ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) endOnCreationFailure();
-  webView->environment = ComRef<ICoreWebView2Environment>::share(environment);
+  host.environment = ComRef<ICoreWebView2Environment>::share(environment);
+  const auto onController = [&host, &bridge](HRESULT r, ICoreWebView2Controller* controller) {
+    return onControllerCreated(host, bridge, r, controller);
+  };
   const HRESULT started = environment->lpVtbl->CreateCoreWebView2Controller(
-      environment, mainWindow,
-      makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(onControllerCreated).get());
+      environment, window.hwnd,
+      makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(onController).get());
   // Refused outright, the controller would never arrive and start-up would
   // wait for ever: the same end as a failed completion.
   if (FAILED(started)) endOnCreationFailure();
@@ -84,9 +90,9 @@ HRESULT onEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
 
 // Pumps the UI thread's messages until the controller exists. False when the
 // quit message came first: the window is gone and there is nothing to set up.
-bool waitForController() {
+bool waitForController(const WebViewHost& host) {
   MSG m{};
-  while (!webView->ready) {
+  while (!host.ready) {
     if (GetMessageW(&m, nullptr, 0, 0) <= 0) return false;
     TranslateMessage(&m);
     DispatchMessageW(&m);
@@ -126,34 +132,36 @@ ViewSetup embedFailed() {
   return ViewSetup::EmbedFailed;
 }
 
-void connectWindow() {
-  viewHooks.present = true;
-  viewHooks.setBounds = setViewBounds;
-  viewHooks.navigateStart = navigateStart;
+void connectWindow(MainWindow& window, WebViewHost& host) {
+  window.view.present = true;
+  window.view.setBounds = [&host](const RECT& bounds) { setViewBounds(host, bounds); };
+  window.view.navigateStart = [&host] { navigateStart(host); };
 }
 
 }  // namespace
 
-ViewSetup setUpWebView(const AppPaths& paths) {
+ViewSetup setUpWebView(MainWindow& window, WebViewHost& host, const BridgeHost& bridge, const AppPaths& paths) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", kBrowserArguments);
-  webView = std::make_unique<WebViewHost>();
-  connectWindow();
+  connectWindow(window, host);
 
+  const auto onEnvironment = [&window, &host, &bridge](HRESULT r, ICoreWebView2Environment* environment) {
+    return onEnvironmentCreated(window, host, bridge, r, environment);
+  };
   const HRESULT created = createEnvironment(
-      wide(paths.dataDir), makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironmentCreated).get());
+      wide(paths.dataDir), makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironment).get());
   if (created != S_OK) return embedFailed();
-  if (!waitForController()) return ViewSetup::WindowGone;
-  ICoreWebView2* view = webView->view.get();
+  if (!waitForController(host)) return ViewSetup::WindowGone;
+  ICoreWebView2* view = host.view.get();
   addDocumentScript(view, kExternalInvokeScript);
 
   lockDownBrowserUi(view);
-  mapAppFolder(webView->view, paths.appDir);
+  mapAppFolder(host.view, paths.appDir);
   addDocumentScript(view, kBridgeFlagScript);
-  fitWindow();
-  navigateStart();
-  lastHeartbeat = MonoClock::now();
-  SetTimer(mainWindow, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
+  fitWindow(window);
+  navigateStart(host);
+  window.lastHeartbeat = MonoClock::now();
+  SetTimer(window.hwnd, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
   logf("started, wv2 %s", runtimeVersion());
   return ViewSetup::Started;
 }

@@ -2,17 +2,10 @@
 
 #include <utility>
 
+#include "sys/ascii.h"
+
 namespace tovira {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -31,7 +24,7 @@ std::string headerValue(std::string_view block, std::string_view name) {
     if (std::exchange(statusLine, false) && line.substr(0, 5) == "HTTP/") continue;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (sameName(line.substr(0, colon), name)) return std::string(trimmed(line.substr(colon + 1)));
+    if (equalsIgnoringAsciiCase(line.substr(0, colon), name)) return std::string(trimmed(line.substr(colon + 1)));
   }
   return {};
 }

@@ -3,17 +3,17 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "sys/deadline.h"
 #include "sys/dll_win.h"
 #include "sys/handle_win.h"
 #include "sys/http_headers.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 namespace {
@@ -62,6 +62,7 @@ const WinHttpApi& winhttp() {
 
 struct InternetTraits {
   using type = HINTERNET;
+  static HINTERNET none() { return nullptr; }
   static bool valid(HINTERNET h) { return h != nullptr; }
   static void close(HINTERNET h) { winhttp().closeHandle(h); }
 };
@@ -79,16 +80,13 @@ Error httpError(const HttpRequest& req, DWORD code, std::string text = {}) {
 // One request's state shared by the caller and the worker that runs it. The
 // caller may give up at the deadline; from then on the worker must not touch
 // the caller's callback, and a blocking WinHTTP call it is inside is
-// cancelled by closing the request handle (WinHTTP's documented way).
+// cancelled by closing the request handle (WinHTTP's documented way). The
+// fields below the handoff are guarded by its lock.
 struct Job {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool finished = false;   // the worker has filled result
-  bool abandoned = false;  // the caller stopped waiting
-  bool inCall = false;     // the worker is inside a WinHTTP call on request
+  Handoff<HttpResult> handoff;
+  bool inCall = false;          // the worker is inside a WinHTTP call on request
   HINTERNET request = nullptr;  // open while non-null; whoever closes it clears it
   HttpRequest req;
-  HttpResult result;
 };
 
 // Runs one WinHTTP call on the request handle unless the caller has given
@@ -101,16 +99,16 @@ template <class Call>
 bool guarded(Job& job, BOOL& ok, DWORD& err, Call call) {
   HINTERNET h;
   {
-    std::lock_guard<std::mutex> hold(job.lock);
-    if (job.abandoned || !job.request) return false;
+    std::lock_guard<std::mutex> hold(job.handoff.lock());
+    if (job.handoff.abandonedWhileLocked() || !job.request) return false;
     job.inCall = true;
     h = job.request;
   }
   ok = call(h);
   err = ok ? 0 : GetLastError();
-  std::lock_guard<std::mutex> hold(job.lock);
+  std::lock_guard<std::mutex> hold(job.handoff.lock());
   job.inCall = false;
-  return !job.abandoned;
+  return !job.handoff.abandonedWhileLocked();
 }
 
 std::string queryRawHeaders(HINTERNET request) {
@@ -152,14 +150,14 @@ bool crack(const std::string& url, UrlParts& out) {
   return !out.host.empty();
 }
 
-DWORD remainingMs(std::chrono::steady_clock::time_point deadline) {
+DWORD remainingMs(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<DWORD>(left.count()) : 1;
 }
 
 // The worker's whole request. Returns the result to hand back; the caller
 // reads it only if it was still waiting.
-HttpResult runRequest(Job& job, HINTERNET session, std::chrono::steady_clock::time_point deadline) {
+HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
   const WinHttpApi& api = winhttp();
   const HttpRequest& req = job.req;
   UrlParts url;
@@ -172,7 +170,7 @@ HttpResult runRequest(Job& job, HINTERNET session, std::chrono::steady_clock::ti
                                       url.secure ? WINHTTP_FLAG_SECURE : 0);
   if (!request) return {httpError(req, GetLastError()), {}};
   {
-    std::lock_guard<std::mutex> hold(job.lock);
+    std::lock_guard<std::mutex> hold(job.handoff.lock());
     job.request = request;
   }
   // Each phase may use what is left of the whole; the deadline does the rest.
@@ -207,8 +205,8 @@ HttpResult runRequest(Job& job, HINTERNET session, std::chrono::steady_clock::ti
       return {cancelled, {}};
     if (!ok) return {httpError(req, err), {}};
     if (got == 0) return result;
-    std::lock_guard<std::mutex> hold(job.lock);
-    if (job.abandoned) return {cancelled, {}};
+    std::lock_guard<std::mutex> hold(job.handoff.lock());
+    if (job.handoff.abandonedWhileLocked()) return {cancelled, {}};
     // Under the lock: the caller cannot give up (and leave) while its callback runs.
     if (!req.onBody(std::string_view(piece.data(), got)))
       return {httpError(req, ERROR_WINHTTP_OPERATION_CANCELLED, "stopped by the receiver"), {}};
@@ -216,13 +214,13 @@ HttpResult runRequest(Job& job, HINTERNET session, std::chrono::steady_clock::ti
 }
 
 void worker(std::shared_ptr<Job> job, std::shared_ptr<void> session,
-            std::chrono::steady_clock::time_point deadline) {
+            Deadline deadline) {
   HttpResult result = runRequest(*job, static_cast<HINTERNET>(session.get()), deadline);
-  std::lock_guard<std::mutex> hold(job->lock);
-  if (job->request) winhttp().closeHandle(std::exchange(job->request, nullptr));
-  job->result = std::move(result);
-  job->finished = true;
-  job->changed.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(job->handoff.lock());
+    if (job->request) winhttp().closeHandle(std::exchange(job->request, nullptr));
+  }
+  job->handoff.finish(std::move(result));
 }
 
 }  // namespace
@@ -254,12 +252,12 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   } catch (const std::system_error&) {
     return {httpError(request, ERROR_NOT_ENOUGH_MEMORY, "no thread for the request"), {}};
   }
-  std::unique_lock<std::mutex> hold(job->lock);
-  if (job->changed.wait_until(hold, deadline, [&] { return job->finished; })) return std::move(job->result);
   // Past the deadline: cancel what the worker is blocked in, and leave it to
   // finish on its own; it owns everything it still touches.
-  job->abandoned = true;
-  if (job->inCall && job->request) winhttp().closeHandle(std::exchange(job->request, nullptr));
+  const auto cancel = [&job] {
+    if (job->inCall && job->request) winhttp().closeHandle(std::exchange(job->request, nullptr));
+  };
+  if (std::optional<HttpResult> result = job->handoff.wait(deadline, cancel)) return std::move(*result);
   return {httpError(request, ERROR_WINHTTP_TIMEOUT,
                     "no complete response within " + std::to_string(limit_.count()) + " ms"),
           {}};

@@ -1,7 +1,7 @@
 #include "webview/environment_win.h"
 
 #include "sys/dll_win.h"
-#include "webview/loader.h"
+#include "webview/loader_win.h"
 
 namespace tovira {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "webview/webview2_abi.h"
+#include "webview/webview2_abi_win.h"
 
 namespace tovira {
 

@@ -1,27 +1,25 @@
 #include "webview/host_win.h"
 
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "tovira_settings.h"
 #include "webview/origin.h"
 
 namespace tovira {
 
-std::unique_ptr<WebViewHost> webView;
-
-void setViewBounds(const RECT& bounds) {
-  if (!webView || !webView->controller) return;
-  webView->controller.get()->lpVtbl->put_Bounds(webView->controller.get(), bounds);
+void setViewBounds(WebViewHost& host, const RECT& bounds) {
+  if (!host.controller) return;
+  host.controller.get()->lpVtbl->put_Bounds(host.controller.get(), bounds);
 }
 
-void navigateStart() {
-  if (!webView || !webView->view) return;
+void navigateStart(WebViewHost& host) {
+  if (!host.view) return;
   const std::wstring url = wide(startUrlFor(settings::kVirtualHost));
-  webView->view.get()->lpVtbl->Navigate(webView->view.get(), url.c_str());
+  host.view.get()->lpVtbl->Navigate(host.view.get(), url.c_str());
 }
 
-void executeScript(const std::string& script) {
-  if (!webView || !webView->view) return;
-  webView->view.get()->lpVtbl->ExecuteScript(webView->view.get(), wide(script).c_str(), nullptr);
+void executeScript(WebViewHost& host, const std::string& script) {
+  if (!host.view) return;
+  host.view.get()->lpVtbl->ExecuteScript(host.view.get(), wide(script).c_str(), nullptr);
 }
 
 }  // namespace tovira

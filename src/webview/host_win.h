@@ -1,13 +1,13 @@
 // The program's one web view: environment, controller and view, created on
-// the UI thread and touched there only.
+// the UI thread and touched there only. Start-up owns the one instance and
+// hands it to whatever acts on the view.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
-#include "webview/webview2_abi.h"
+#include "webview/webview2_abi_win.h"
 
 namespace tovira {
 
@@ -18,14 +18,11 @@ struct WebViewHost {
   bool ready = false;  // the controller and the view exist
 };
 
-// Absent until the web view set-up starts; never cleared afterwards.
-extern std::unique_ptr<WebViewHost> webView;
-
 // The bounds of the view; nothing until the controller exists.
-void setViewBounds(const RECT& bounds);
+void setViewBounds(WebViewHost& host, const RECT& bounds);
 // Sends the view to the start page again.
-void navigateStart();
+void navigateStart(WebViewHost& host);
 // Runs a script in the page, fire and forget.
-void executeScript(const std::string& script);
+void executeScript(WebViewHost& host, const std::string& script);
 
 }  // namespace tovira

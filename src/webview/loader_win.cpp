@@ -1,10 +1,10 @@
-#include "webview/loader.h"
+#include "webview/loader_win.h"
 
 #include <objbase.h>
 
 #include "sys/dll_win.h"
 #include "sys/handle_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "webview/runtime_search.h"
 
 namespace tovira {

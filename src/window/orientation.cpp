@@ -1,7 +1,6 @@
 #include "window/orientation.h"
 
-#include "bridge/message.h"
-#include "startup/log.h"
+#include "sys/log.h"
 
 namespace tovira {
 
@@ -32,11 +31,6 @@ std::string setOrientation(int64_t n, const DisplayApi& display) {
   }
   logf("rotate %d failed: %d", n, result);
   return "err";
-}
-
-int64_t rotationArgument(std::string_view argument) {
-  const int64_t n = argInt(argument);
-  return (n >= 0 && n <= 3) ? n : 0;
 }
 
 void restoreRotation(std::optional<uint32_t> stored, const DisplayApi& display) {

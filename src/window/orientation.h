@@ -45,10 +45,6 @@ DisplayMode rotatedMode(const DisplayMode& from, uint32_t n);
 // nothing.
 std::string setOrientation(int64_t n, const DisplayApi& display);
 
-// The page's "rot" argument: 0 to 3; anything else, unparsable text
-// included, means 0.
-int64_t rotationArgument(std::string_view argument);
-
 // At start-up, before the window exists: turns the display to the stored
 // rotation when one is stored, the display is readable and it differs.
 void restoreRotation(std::optional<uint32_t> stored, const DisplayApi& display);

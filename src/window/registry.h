@@ -1,6 +1,6 @@
-// The program's one persistent setting lives in the user's registry hive,
-// under HKEY_CURRENT_USER\Software\Tovira. Failures are never reported: a
-// failed read counts as no value, a failed write loses the setting.
+// How a value read from the registry counts as the DWORD the program stores:
+// the decision apart from the registry calls (registry_win.h), so it is
+// tested natively.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,5 @@ inline constexpr uint32_t kRegQword = 11;  // REG_QWORD
 // REG_QWORD of exactly 8 bytes by its low 32 bits (both little-endian);
 // any other type or size is no value.
 std::optional<uint32_t> dwordFromRegistryValue(uint32_t type, std::string_view bytes);
-
-// Windows only (registry_win.cpp).
-std::optional<uint32_t> regGetDWORD(const std::string& name);
-void regSetDWORD(const std::string& name, uint32_t value);
 
 }  // namespace tovira

@@ -1,7 +1,9 @@
+#include "window/registry_win.h"
+
 #include <windows.h>
 
 #include "sys/handle_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "window/registry.h"
 
 namespace tovira {

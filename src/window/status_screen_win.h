@@ -2,21 +2,16 @@
 // is no web view.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
-#include "window/status_layout.h"
+#include "window/window_win.h"
 
 namespace tovira {
 
-// Very dark blue-grey; the window class background and the status screen's.
-extern HBRUSH backgroundBrush;
-extern StatusText statusText;
-
 // Replaces the message and asks for a repaint of the whole window. Any thread.
-void setStatus(std::string text);
+void setStatus(MainWindow& w, std::string text);
 
-void paintStatusScreen(HWND hwnd);
+// The window's WM_PAINT while there is no web view.
+void paintStatusScreen(MainWindow& w);
 
 }  // namespace tovira

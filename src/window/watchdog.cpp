@@ -2,8 +2,6 @@
 
 namespace tovira {
 
-MonoClock::time_point lastHeartbeat = MonoClock::now();
-
 bool watchdogTick(bool webViewPresent, MonoClock::time_point now, MonoClock::time_point& lastHeartbeat,
                   MonoClock::duration limit) {
   if (!webViewPresent) return false;

@@ -12,11 +12,6 @@ using MonoClock = std::chrono::steady_clock;
 // (120 s of silence, checked every 30 s; shorter in the test build).
 inline constexpr unsigned kWatchdogTimerId = 1;
 
-// The page's last sign of life, or its last (re)load: set at program load,
-// after the first navigation, by each heartbeat and by every reload. UI
-// thread only.
-extern MonoClock::time_point lastHeartbeat;
-
 // One timer tick. A live page sends a heartbeat every 20 s; only silence
 // longer than limit counts as lost. Returns true when the page must be
 // reloaded, and then restarts the count from now, so the next reload is at

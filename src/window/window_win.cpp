@@ -3,17 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "startup/log.h"
+#include "sys/log.h"
 #include "tovira_settings.h"
 #include "window/status_screen_win.h"
-#include "window/watchdog.h"
 
 namespace tovira {
-
-HWND mainWindow = nullptr;
-UiQueue uiQueue;
-ViewHooks viewHooks;
-
 namespace {
 
 constexpr COLORREF kBackgroundColour = 0x201A0F;  // RGB(15, 26, 32)
@@ -21,51 +15,93 @@ constexpr wchar_t kWindowClass[] = L"ToviraWnd";
 // Give the system time to settle a new display mode before measuring it.
 constexpr auto kRefitDelay = std::chrono::milliseconds(400);
 
-void setViewBoundsToClient() {
-  if (!viewHooks.present || !viewHooks.setBounds) return;
+void setViewBoundsToClient(MainWindow& w) {
+  if (!w.view.present || !w.view.setBounds) return;
   RECT client{};
-  GetClientRect(mainWindow, &client);
-  viewHooks.setBounds(client);
+  GetClientRect(w.hwnd, &client);
+  w.view.setBounds(client);
 }
 
-void onWatchdogTimer() {
-  if (!watchdogTick(viewHooks.present, MonoClock::now(), lastHeartbeat, settings::kWatchdogLimit)) return;
+void onWatchdogTimer(MainWindow& w) {
+  if (!watchdogTick(w.view.present, MonoClock::now(), w.lastHeartbeat, settings::kWatchdogLimit)) return;
   logf("page heartbeat lost -> reload");
-  if (viewHooks.navigateStart) viewHooks.navigateStart();
+  if (w.view.navigateStart) w.view.navigateStart();
 }
 
-void startDelayedRefit() {
-  std::thread([] {
+void startDelayedRefit(MainWindow& w) {
+  std::thread([&w] {
     std::this_thread::sleep_for(kRefitDelay);
-    onUI(fitWindow);
+    onUI(w, [&w] { fitWindow(w); });
   }).detach();
+}
+
+LRESULT handle(MainWindow& w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      setViewBoundsToClient(w);
+      return 0;
+    case WM_PAINT:
+      if (w.view.present) return DefWindowProcW(hwnd, msg, wp, lp);
+      paintStatusScreen(w);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint fills the whole client area itself; erasing first would flash
+    case WM_DISPLAYCHANGE:
+      startDelayedRefit(w);
+      return 0;
+    case WM_TIMER:
+      onWatchdogTimer(w);
+      return 0;
+    case WM_RUNQUEUE:
+      w.queue.drain();
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    // The state rides in with the creation and stays in the window's user data.
+    auto* w = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    w->hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+  }
+  auto* w = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return w ? handle(*w, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace
 
 ScreenSize screenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
-void createWindow() {
+void createWindow(MainWindow& w) {
   HMODULE self = nullptr;
   GetModuleHandleExW(0, nullptr, &self);
-  backgroundBrush = CreateSolidBrush(kBackgroundColour);
-  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  w.background.reset(CreateSolidBrush(kBackgroundColour));
+  w.uiThreadId = GetCurrentThreadId();
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = wndProc;
   wc.hInstance = self;
-  wc.hCursor = arrow;
-  wc.hbrBackground = backgroundBrush;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(w.background.get());
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
   const ScreenSize s = screenSize();
-  mainWindow = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tovira", WS_POPUP | WS_VISIBLE, 0, 0, s.width,
-                               s.height, nullptr, nullptr, self, nullptr);
-  ShowWindow(mainWindow, SW_SHOW);
-  UpdateWindow(mainWindow);
-  SetForegroundWindow(mainWindow);
+  w.hwnd = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tovira", WS_POPUP | WS_VISIBLE, 0, 0, s.width, s.height,
+                           nullptr, nullptr, self, &w);
+  ShowWindow(w.hwnd, SW_SHOW);
+  UpdateWindow(w.hwnd);
+  SetForegroundWindow(w.hwnd);
 }
 
 void msgLoop() {
@@ -76,47 +112,18 @@ void msgLoop() {
   }
 }
 
-LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    case WM_SIZE:
-      setViewBoundsToClient();
-      return 0;
-    case WM_PAINT:
-      if (viewHooks.present) return DefWindowProcW(hwnd, msg, wp, lp);
-      paintStatusScreen(hwnd);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint fills the whole client area itself; erasing first would flash
-    case WM_DISPLAYCHANGE:
-      startDelayedRefit();
-      return 0;
-    case WM_TIMER:
-      onWatchdogTimer();
-      return 0;
-    case WM_RUNQUEUE:
-      uiQueue.drain();
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
-
-void fitWindow() {
-  if (!mainWindow) return;
+void fitWindow(MainWindow& w) {
+  if (!w.hwnd) return;
   const ScreenSize s = screenSize();
-  SetWindowPos(mainWindow, HWND_TOPMOST, 0, 0, s.width, s.height, SWP_SHOWWINDOW);
-  setViewBoundsToClient();
+  SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, s.width, s.height, SWP_SHOWWINDOW);
+  setViewBoundsToClient(w);
 }
 
-void onUI(Closure c) {
-  uiQueue.push(std::move(c));
-  if (mainWindow) PostMessageW(mainWindow, WM_RUNQUEUE, 0, 0);
+void onUI(MainWindow& w, Closure c) {
+  w.queue.push(std::move(c));
+  if (w.hwnd) PostMessageW(w.hwnd, WM_RUNQUEUE, 0, 0);
 }
+
+bool onUiThread(const MainWindow& w) { return w.uiThreadId == GetCurrentThreadId(); }
 
 }  // namespace tovira

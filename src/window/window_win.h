@@ -5,37 +5,56 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
+#include "sys/handle_win.h"
+#include "window/status_layout.h"
 #include "window/ui_queue.h"
+#include "window/watchdog.h"
 
 namespace tovira {
 
-// Private message that asks the UI thread to drain uiQueue (WM_APP + 7).
-inline constexpr UINT WM_RUNQUEUE = 0x8007;
-
-// Null until createWindow; written once before any background task exists,
-// so any thread may read it.
-extern HWND mainWindow;
-extern UiQueue uiQueue;
+// Private message that asks the UI thread to drain the window's queue.
+inline constexpr UINT WM_RUNQUEUE = WM_APP + 7;
 
 // What the window needs from the web view. The web view set-up fills this in;
 // until then the window shows the status screen and the watchdog sleeps.
 struct ViewHooks {
-  bool present = false;                      // set when the embedding starts, never cleared
-  void (*setBounds)(const RECT&) = nullptr;  // does nothing until the controller exists
-  void (*navigateStart)() = nullptr;
+  bool present = false;                       // set when the embedding starts, never cleared
+  std::function<void(const RECT&)> setBounds;  // does nothing until the controller exists
+  std::function<void()> navigateStart;
 };
-extern ViewHooks viewHooks;
+
+// The UI thread's state around the window. Start-up makes the one instance,
+// keeps it for the life of the process and hands it down; the window
+// procedure finds it through the window's user data. Everything here is
+// touched on the UI thread only, except where a member says otherwise.
+struct MainWindow {
+  // Null until createWindow; written once before any background task exists,
+  // so any thread may read it.
+  HWND hwnd = nullptr;
+  DWORD uiThreadId = 0;
+  UiQueue queue;       // any thread appends (onUI)
+  StatusText status;   // any thread replaces it (setStatus)
+  UniqueGdi background;
+  ViewHooks view;
+  // The page's last sign of life, or its last (re)load: set at program load,
+  // after the first navigation, by each heartbeat and by every reload.
+  MonoClock::time_point lastHeartbeat = MonoClock::now();
+};
 
 struct ScreenSize {
   int width, height;
 };
 ScreenSize screenSize();
 
-void createWindow();
+void createWindow(MainWindow& w);
 void msgLoop();
-LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-void fitWindow();
+void fitWindow(MainWindow& w);
 // Runs the closure on the UI thread at the next drain. Any thread.
-void onUI(Closure c);
+void onUI(MainWindow& w, Closure c);
+// True on the thread that created the window.
+bool onUiThread(const MainWindow& w);
 
 }  // namespace tovira

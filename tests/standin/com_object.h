@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "journal.h"
-#include "webview/webview2_abi.h"
+#include "webview/webview2_abi_win.h"
 
 namespace tovira::standin {
 

@@ -9,7 +9,7 @@
 // sees half a file.
 #pragma once
 
-#include "webview/webview2_abi.h"
+#include "webview/webview2_abi_win.h"
 
 namespace tovira::standin {
 

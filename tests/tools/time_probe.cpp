@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "bridge/time_win.h"
-#include "startup/log.h"
+#include "sys/clock.h"
+#include "sys/log.h"
 #include "sys/http_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 namespace {

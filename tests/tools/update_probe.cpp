@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/download.h"
 #include "bridge/page_update.h"
-#include "startup/log.h"
-#include "sys/win.h"
+#include "sys/download_win.h"
+#include "sys/log.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 namespace {

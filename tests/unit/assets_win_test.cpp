@@ -10,7 +10,7 @@
 #include "install/assets.h"
 #include "install/build_marker.h"
 #include "install/zip_reader.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "test_support.h"
 
 namespace tovira {

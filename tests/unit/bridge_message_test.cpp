@@ -80,5 +80,14 @@ TEST(BridgeMessage, ArgumentIsSignedDecimalOrZeroAndSaturatesAtTheLimits) {
   for (const auto& c : cases) EXPECT_EQ(argInt(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(RotArgument, OutsideZeroToThreeMeansZero) {
+  struct Case {
+    const char* arg;
+    int64_t n;
+  } cases[] = {{"0", 0}, {"1", 1}, {"3", 3}, {"+2", 2}, {"7", 0}, {"-1", 0}, {"x", 0}, {" 1", 0}, {"", 0},
+               {"2:1", 0}, {"99999999999999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(rotationArgument(c.arg), c.n) << '"' << c.arg << '"';
+}
+
 }  // namespace
 }  // namespace tovira

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "install/install_path.h"
+#include "sys/case_fold.h"
 
 namespace tovira {
 namespace {

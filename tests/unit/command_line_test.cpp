@@ -1,4 +1,4 @@
-#include "install/command_line.h"
+#include "sys/command_line.h"
 
 #include <gtest/gtest.h>
 

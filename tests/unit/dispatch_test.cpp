@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/log.h"
-#include "startup/paths.h"
+#include "sys/log.h"
+#include "sys/paths.h"
 #include "test_support.h"
 
 namespace tovira {

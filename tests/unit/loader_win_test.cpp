@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "sys/handle_win.h"
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "test_support.h"
-#include "webview/loader.h"
+#include "webview/loader_win.h"
 #include "webview/runtime_search.h"
 
 namespace tovira {

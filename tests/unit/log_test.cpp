@@ -1,4 +1,4 @@
-#include "startup/log.h"
+#include "sys/log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "startup/paths.h"
+#include "sys/paths.h"
 #include "test_support.h"
 
 namespace tovira {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "startup/log.h"
+#include "sys/log.h"
 #include "test_support.h"
 
 namespace tovira {
@@ -67,15 +67,6 @@ TEST(Orientation, UnreadableDisplayGivesMinusOneAndErrWithoutAChange) {
   EXPECT_EQ(getOrientation(d.api()), -1);
   EXPECT_EQ(setOrientation(1, d.api()), "err");
   EXPECT_TRUE(d.applied.empty());
-}
-
-TEST(Orientation, RotArgumentOutsideZeroToThreeMeansZero) {
-  struct Case {
-    const char* arg;
-    int64_t n;
-  } cases[] = {{"0", 0}, {"1", 1}, {"3", 3}, {"+2", 2}, {"7", 0}, {"-1", 0}, {"x", 0}, {" 1", 0}, {"", 0},
-               {"2:1", 0}, {"99999999999999999999", 0}};
-  for (const auto& c : cases) EXPECT_EQ(rotationArgument(c.arg), c.n) << '"' << c.arg << '"';
 }
 
 TEST(Orientation, RestoreTurnsOnlyToADifferentStoredRotation) {

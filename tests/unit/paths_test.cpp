@@ -1,4 +1,4 @@
-#include "startup/paths.h"
+#include "sys/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sys/handle_win.h"
-#include "window/registry.h"
+#include "window/registry_win.h"
 
 namespace tovira {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/single_instance.h"
+#include "sys/single_instance_win.h"
 
 #include <gtest/gtest.h>
 

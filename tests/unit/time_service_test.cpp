@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/log.h"
+#include "sys/log.h"
 #include "test_support.h"
 
 namespace tovira {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 #include "test_support.h"
 #include "webview/environment_win.h"
-#include "webview/webview2_abi.h"
+#include "webview/webview2_abi_win.h"
 
 // Where the build puts the two stand-in DLLs, relative to this test program.
 #ifndef TOVIRA_STANDIN_LOADER

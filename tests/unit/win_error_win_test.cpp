@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "sys/win.h"
+#include "sys/winapi_win.h"
 
 namespace tovira {
 namespace {

@@ -1,0 +1,27 @@
+// Self-installation: a copy started from anywhere but its install location
+// copies itself to installDir\Tovira.exe, unpacks the web application,
+// registers itself for logon, makes its shortcuts and hands over to the
+// installed copy.
+#pragma once
+
+#include <string>
+
+#include "sys/paths.h"
+
+namespace tovira {
+
+// False when this process runs from the install location (start-up goes
+// on). True when it has installed and started the installed copy, or has
+// shown the box saying why it could not: the process must end now.
+bool installIfNeeded(const AppPaths& paths);
+
+// Writes HKCU\...\CurrentVersion\Run "Tovira" as the quoted exePath, so a
+// path with blanks starts whole at logon. A key that cannot be opened is
+// logged as "run key: %v".
+void setAutostart(const std::string& exePath);
+
+// Makes "Tovira.lnk" on the Desktop and in the Start-menu Programs folder
+// through PowerShell; a failure is logged as "shortcuts: %v".
+void makeShortcuts(const std::string& exePath);
+
+}  // namespace tovira

@@ -1,0 +1,27 @@
+// Starting programs: an operating-system console tool run quietly and waited
+// for, and a copy of this program handed the screen and not waited for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sys/error.h"
+
+namespace tovira {
+
+// Runs tool (a file name such as "taskkill.exe") found in the folders of the
+// PATH environment variable, never in the current folder, with args quoted
+// so the tool reads them back unchanged. No window or console shows, and its
+// standard streams are the null device. Waits for it to end; the error is
+// set when it cannot be found or started, or ends with a non-zero exit code
+// ("exit status N").
+MaybeError runHidden(const std::string& tool, const std::vector<std::string>& args);
+
+// Starts exePath without arguments in workingDir (the system's choice when
+// empty), not waited for; the error is set when it could not be started.
+MaybeError startProgram(const std::string& exePath, const std::string& workingDir);
+
+// This executable's own full path; empty when the system will not say.
+std::string ownPath();
+
+}  // namespace tovira
