@@ -37,14 +37,15 @@ def openssl(*args, env=None):
                    stderr=subprocess.PIPE, env=env)
 
 
-def make_certificate(folder, organization, password, usage="codeSigning"):
-    """A self-signed certificate for `usage` made now, its key in the clear
-    and under `password`, and both in a PFX under `password`."""
+def make_certificate(folder, organization, password, usage="codeSigning", days=30):
+    """A self-signed certificate for `usage` made now, valid for `days`, its
+    key in the clear and under `password`, and both in a PFX under
+    `password`."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     c = SimpleNamespace(cert=folder / "cert.pem", key=folder / "key.pem", key_locked=folder / "key-locked.pem",
                         pfx=folder / "cert.pfx", organization=organization, password=password)
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", str(days),
             "-subj", f"/CN={organization}/O={organization}",
             "-addext", "keyUsage=critical,digitalSignature", "-addext", f"extendedKeyUsage=critical,{usage}",
             "-keyout", c.key, "-out", c.cert)
@@ -81,6 +82,19 @@ def authenticode_digest(data):
     end = p.cert_offset if p.cert_size else len(data)
     body = data[:p.checksum_at] + data[p.checksum_at + 4:p.security_at] + data[p.security_at + 8:end]
     return hashlib.sha256(body + b"\0" * (-end % 8)).hexdigest().upper()
+
+
+def changed_outside_signing(unsigned, signed):
+    """Offsets (the first few) where the signed file's first len(unsigned)
+    bytes differ from the unsigned file, other than the checksum and the
+    security directory entry that signing rewrites."""
+    p = pe_layout(signed)
+    head = bytearray(signed[:len(unsigned)])
+    for at, size in ((p.checksum_at, 4), (p.security_at, 8)):
+        head[at:at + size] = unsigned[at:at + size]
+    if head == unsigned:
+        return []
+    return [i for i in range(len(unsigned)) if head[i] != unsigned[i]][:10]
 
 
 def osslsigncode_verify(exe, ca, tsa_ca=None):

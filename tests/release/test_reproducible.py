@@ -11,8 +11,8 @@ import shutil
 import subprocess
 import unittest
 
-from releasekit import (REPO, WORK, authenticode_digest, clean_env, fresh_dir, make_certificate, osslsigncode_verify,
-                        pe_layout)
+from releasekit import (REPO, WORK, authenticode_digest, changed_outside_signing, clean_env, fresh_dir,
+                        make_certificate, osslsigncode_verify, pe_layout)
 
 PASSWORD = "release test password"
 
@@ -55,7 +55,8 @@ class TwoCleanBuilds(unittest.TestCase):
         for f in source_files():
             (source / f).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(REPO / f, source / f)
-        cls.cert = make_certificate(work / "cert", "Tovira Release Test", PASSWORD)
+        # Valid past the other day too, on which it signs.
+        cls.cert = make_certificate(work / "cert", "Tovira Release Test", PASSWORD, days=800)
         cls.b_out = work / "b/Tovira.exe"
         env = clean_env(SOURCE_DATE_EPOCH=cls.commit_time, GIT_CEILING_DIRECTORIES=work / "b", TZ="Pacific/Kiritimati",
                         LC_ALL="C.UTF-8", TOVIRA_SIGN_PFX=cls.cert.pfx, TOVIRA_SIGN_PASSWORD=PASSWORD)
@@ -97,11 +98,8 @@ class TwoCleanBuilds(unittest.TestCase):
                       f"SHA-256 {hashlib.sha256(signed).hexdigest()}\n", self.b_log)
         self.assertNotIn(PASSWORD, self.b_log)
         # The signed file is the build with its signature appended.
-        a = self.a_out.read_bytes()
         p = pe_layout(signed)
-        outside = [i for i in range(len(a)) if signed[i] != a[i] and not (
-            p.checksum_at <= i < p.checksum_at + 4 or p.security_at <= i < p.security_at + 8)]
-        self.assertEqual(outside, [])
+        self.assertEqual(changed_outside_signing(self.a_out.read_bytes(), signed), [])
         self.assertEqual(p.cert_offset + p.cert_size, len(signed))
 
     def test_nothing_of_the_build_machine_is_in_the_executable(self):

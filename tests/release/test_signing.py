@@ -11,8 +11,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from releasekit import (BIN_DIR, RELEASE, SIGN, WORK, TimestampServer, authenticode_digest, clean_env,
-                        fresh_dir, make_certificate, osslsigncode_verify, pe_layout)
+from releasekit import (BIN_DIR, RELEASE, SIGN, WORK, TimestampServer, authenticode_digest, changed_outside_signing,
+                        clean_env, fresh_dir, make_certificate, osslsigncode_verify, pe_layout)
 
 UNSIGNED = BIN_DIR / "Tovira.exe"
 # Spaces, quotes and a dollar: whatever reaches a shell unquoted shows here.
@@ -53,9 +53,7 @@ class Signing(unittest.TestCase):
         self.assertEqual(p.cert_offset % 8, 0)
         self.assertEqual(p.cert_offset + p.cert_size, len(signed))
         n = len(self.unsigned)
-        changed = [i for i in range(n) if signed[i] != self.unsigned[i]]
-        allowed = set(range(p.checksum_at, p.checksum_at + 4)) | set(range(p.security_at, p.security_at + 8))
-        self.assertTrue(set(changed) <= allowed, f"bytes changed outside the header fields: {changed[:10]}")
+        self.assertEqual(changed_outside_signing(self.unsigned, signed), [])
         self.assertEqual(signed[n:p.cert_offset], b"\0" * (p.cert_offset - n))
         self.assertEqual(os.stat(path).st_mode & 0o777, os.stat(UNSIGNED).st_mode & 0o777)
         return out
