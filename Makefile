@@ -1,10 +1,13 @@
 # make        builds dist/Tovira.exe (release settings)
+# make release  builds dist/Tovira.exe as it is published: from a fresh build
+#             folder, reproducibly, signed when TOVIRA_SIGN_* name a
+#             certificate (README.md, "Releasing"); prints its SHA-256
 # make run    builds it and runs it under Wine
 #             (VIEW=chromium: with the real page, in Chromium as its web view)
 # make test   runs every test layer (installs what it needs)
 # make bench  prints benchmark figures
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 300) each
-.PHONY: all deps run test bench fuzz clean
+.PHONY: all deps release run test bench fuzz clean
 
 FUZZ_SECONDS ?= 300
 
@@ -18,6 +21,9 @@ dist/Tovira.exe: deps
 	cmake --build --preset windows
 	mkdir -p dist
 	cp build/windows/bin/Tovira.exe dist/Tovira.exe
+
+release: deps
+	tools/release.sh
 
 run: dist/Tovira.exe
 	tools/run.sh dist/Tovira.exe $(VIEW)

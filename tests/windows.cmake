@@ -22,6 +22,11 @@ add_executable(tovira-update-probe tools/update_probe.cpp)
 target_link_libraries(tovira-update-probe PRIVATE tovira_core)
 target_link_options(tovira-update-probe PRIVATE -municode)
 set_target_properties(tovira-update-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# The program's own signer code on a given file (test_signed_install.py).
+add_executable(tovira-signer-probe tools/signer_probe.cpp)
+target_link_libraries(tovira-signer-probe PRIVATE tovira_core)
+target_link_options(tovira-signer-probe PRIVATE -municode)
+set_target_properties(tovira-signer-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_*.py)
@@ -99,3 +104,16 @@ add_custom_command(OUTPUT ${impostor_dir}/standin-bootstrapper.exe
                    VERBATIM)
 add_custom_target(impostor-bootstrapper ALL DEPENDS ${impostor_dir}/standin-bootstrapper.exe)
 add_dependencies(tovira_tests impostor-bootstrapper)
+
+# The release: signing through tools/sign.sh (on this build's Tovira.exe, with
+# certificates made at test time), and two clean release builds that must be
+# the same bytes. Those build on every core, so they run alone.
+file(GLOB release_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/release/test_*.py)
+foreach(script ${release_tests})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME release.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/release)
+  set_tests_properties(release.${name} PROPERTIES LABELS release TIMEOUT 600
+                       ENVIRONMENT "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
+endforeach()
+set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)

@@ -9,11 +9,13 @@ windows=(g++-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools libz-mingw-w64-dev
          fonts-hosny-amiri)
 wine=(wine wine64 xvfb x11-utils xauth imagemagick xdotool fonts-dejavu-core
       tesseract-ocr tesseract-ocr-ara tesseract-ocr-eng chrony openssl osslsigncode)
+# Signing the release, and its tests' other day (libfaketime).
+release=(osslsigncode openssl faketime)
 
 want=("${native[@]}")
 case "${1:-all}" in
   native) ;;
-  all) want+=("${windows[@]}" "${wine[@]}") ;;
+  all) want+=("${windows[@]}" "${wine[@]}" "${release[@]}") ;;
   *) echo "usage: $0 [native|all]" >&2; exit 2 ;;
 esac
 
