@@ -228,11 +228,16 @@ function sunEvents(lat, lon, date, method, shadow) {
   // noon there is no shadow and no Asr.
   const z = 90 - sunAltitude(noon, lat, lon);
   const asrAlt = z < 90 ? atand(1 / (shadow + tand(z))) : NaN;
+  // Where the sun stands so low at noon that it reaches the Asr altitude
+  // within minutes, before the Dhuhr the method shows, there is no Asr to
+  // tell apart from Dhuhr.
+  const asr = setting(asrAlt);
+  const asrGap = ((method.offsets.dhuhr || 0) + 1) * MINUTE;
   return {
     noon,
     fajr: rising(-method.fajr),
     sunrise: rising(HORIZON),
-    asr: setting(asrAlt),
+    asr: asr - noon > asrGap ? asr : NaN,
     sunset: setting(HORIZON),
     isha: method.isha ? setting(-method.isha) : NaN,
     maghribAngle: method.maghribAngle ? setting(-method.maghribAngle) : NaN,
@@ -246,7 +251,35 @@ function sunriseOn(lat, lon, date) {
 
 // The sun as the page computes it.  The rules below ask it for nothing else,
 // so a test can put a reference model of the sun in its place.
-export const PAGE_SUN = { events: sunEvents, sunrise: sunriseOn };
+// The lastday rule looks back over the same days again and again, so the
+// most recent days are kept.
+const eventCache = new Map();
+const EVENT_CACHE_SIZE = 1500;
+function cachedEvents(lat, lon, date, method, shadow) {
+  const key = [lat, lon, date.year, date.month, date.day, method.fajr, method.isha, method.maghribAngle,
+    method.offsets.dhuhr, shadow].join(',');
+  let e = eventCache.get(key);
+  if (!e) {
+    if (eventCache.size >= EVENT_CACHE_SIZE) eventCache.delete(eventCache.keys().next().value);
+    e = sunEvents(lat, lon, date, method, shadow);
+    eventCache.set(key, e);
+  }
+  return e;
+}
+
+const sunriseCache = new Map();
+function cachedSunrise(lat, lon, date) {
+  const key = [lat, lon, date.year, date.month, date.day].join(',');
+  let t = sunriseCache.get(key);
+  if (t === undefined) {
+    if (sunriseCache.size >= EVENT_CACHE_SIZE) sunriseCache.delete(sunriseCache.keys().next().value);
+    t = sunriseOn(lat, lon, date);
+    sunriseCache.set(key, t);
+  }
+  return t;
+}
+
+export const PAGE_SUN = { events: cachedEvents, sunrise: cachedSunrise };
 
 const isNum = Number.isFinite;
 const LOOK_BACK_DAYS = 366;
@@ -254,7 +287,7 @@ const LOOK_BACK_DAYS = 366;
 // A day on which the sun gives every time the method asks of it, and a night
 // follows.
 function completeDay(s, nextSunrise, method) {
-  const twilight = method.seasonal || isNum(s.fajr) && (method.ishaInterval || isNum(s.isha));
+  const twilight = isNum(s.fajr) && (method.ishaInterval || isNum(s.isha));
   return twilight && isNum(s.sunrise) && isNum(s.asr) && isNum(s.sunset) && isNum(nextSunrise);
 }
 
@@ -267,7 +300,8 @@ function carryLastDay(p, s, sun) {
     const past = sun.events(lat, lon, date, method, p.shadow);
     const next = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
     if (!completeDay(past, next, method)) continue;
-    const day = solveDay({ ...p, ...date }, sun);
+    const day = solveDay({ ...p, ...date, noNight: false }, sun);
+    if (!inOrder(shownTimes(day.exact, method))) continue;
     const exact = {};
     const rule = {};
     for (const prayer of PRAYERS) {
@@ -292,7 +326,7 @@ function solveDay(p, sun) {
   const date = { year: p.year, month: p.month, day: p.day };
   const s = sun.events(lat, lon, date, method, p.shadow);
   const nextSunrise = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
-  if (rule === 'lastday' && !completeDay(s, nextSunrise, method)) return carryLastDay(p, s, sun);
+  if (rule === 'lastday' && (p.noNight || !completeDay(s, nextSunrise, method))) return carryLastDay(p, s, sun);
   const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: s.asr, maghrib: s.sunset, isha: s.isha };
   const by = { fajr: null, sunrise: null, dhuhr: null, asr: null, maghrib: null, isha: null };
   const twilightIsha = !method.ishaInterval;
@@ -303,13 +337,13 @@ function solveDay(p, sun) {
   const ref = () => {
     if (!reference) {
       const refLat = Math.sign(lat || 1) * REFERENCE_LAT[source];
-      reference = solveDay({ ...p, lat: refLat, rule: 'share' }, sun);
+      reference = solveDay({ ...p, lat: refLat, rule: 'share', noNight: false }, sun);
     }
     return reference;
   };
 
   const night = nextSunrise - s.sunset;
-  if (!isNum(night) || !isNum(s.sunrise) || !isNum(s.asr)) {
+  if (p.noNight || !isNum(night) || !isNum(s.sunrise) || !isNum(s.asr)) {
     // No night to share out, or a sun too low at noon to cast a shadow: the
     // night around the day (sunrise, Maghrib, Fajr and Isha) is the
     // reference latitude's, and so is Asr where the place has none before
@@ -362,7 +396,9 @@ function solveDay(p, sun) {
     }
   }
 
-  if (method.maghribAngle && isNum(s.maghribAngle) && s.maghribAngle > t.maghrib && !(s.maghribAngle >= t.isha)) {
+  // A Maghrib by angle that would not come a minute before Isha gives way
+  // to sunset.
+  if (method.maghribAngle && isNum(s.maghribAngle) && s.maghribAngle > t.maghrib && s.maghribAngle + MINUTE < t.isha) {
     t.maghrib = s.maghribAngle;
   }
   if (!twilightIsha) {
@@ -371,6 +407,19 @@ function solveDay(p, sun) {
     by.isha = by.maghrib;
   }
   return { exact: t, rule: by, night, carried: null };
+}
+
+// The minutes a screen shows: the method's offsets added, rounded.
+function shownTimes(exact, method) {
+  const times = {};
+  for (const prayer of PRAYERS) {
+    times[prayer] = roundToMinute(exact[prayer] + (method.offsets[prayer] || 0) * MINUTE, method.roundUp);
+  }
+  return times;
+}
+
+function inOrder(times) {
+  return PRAYERS.every((x, i) => i === 0 || !(times[x] <= times[PRAYERS[i - 1]]));
 }
 
 function resolveMethod(m) {
@@ -394,14 +443,20 @@ export function prayerDay(opts, sun = PAGE_SUN) {
   const method = resolveMethod(opts.method);
   const rule = HIGH_LAT_RULES.includes(opts.highLat) ? opts.highLat : 'middle';
   const shadow = opts.asr === 'hanafi' ? 2 : 1;
-  const day = solveDay({
+  const p = {
     lat: opts.lat, lon: opts.lon, year: opts.year, month: opts.month, day: opts.day,
     method, shadow, rule, ramadan: !!opts.ramadan,
-  }, sun);
-  const times = {};
-  for (const p of PRAYERS) {
-    const minutes = (method.offsets[p] || 0) + ((opts.adjust && Number(opts.adjust[p])) || 0);
-    times[p] = roundToMinute(day.exact[p] + minutes * MINUTE, method.roundUp);
+  };
+  let day = solveDay(p, sun);
+  let times = shownTimes(day.exact, method);
+  // A night so short that the method's own offsets would put its prayers
+  // out of order counts as no night at all.
+  if (!inOrder(times)) {
+    day = solveDay({ ...p, noNight: true }, sun);
+    times = shownTimes(day.exact, method);
+  }
+  if (opts.adjust) {
+    for (const prayer of PRAYERS) times[prayer] += (Number(opts.adjust[prayer]) || 0) * MINUTE;
   }
   return { times, exact: day.exact, rule: day.rule, carried: day.carried };
 }

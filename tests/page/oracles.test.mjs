@@ -14,7 +14,8 @@
 // difference in the shown minute or in the rule that applied is accepted only
 // where, on a day the times depend on, the sun passes one of the altitudes
 // involved by less than 0.01 degrees (0.05 against praytime, whose sun is
-// coarser).  How often that happened is printed.
+// coarser), or where a night is so short that the prayers come within a
+// minute of each other (see crowded).  How often that happened is printed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { prayerDay, METHODS, PRAYERS, REFERENCE_LAT } from '../../page/src/astro.mjs';
@@ -57,6 +58,14 @@ function smallestMargin(o, mine, other) {
   return m;
 }
 
+// A night too short to keep the shown prayers a minute apart counts as no
+// night (the page then borrows the reference latitude's night): a decision
+// taken at the minute, so where either side's times come within a minute of
+// it, either outcome is right.
+function crowded(times) {
+  return PRAYERS.some((p, i) => i > 0 && times[p] - times[PRAYERS[i - 1]] <= MIN);
+}
+
 // Compares one day; pushes failures, counts what the allowance excused.
 function compareDay(o, failures, excused) {
   const mine = prayerDay(o);
@@ -83,7 +92,7 @@ function compareDay(o, failures, excused) {
       // the two gave the time matters only through the minute shown.
       const shown = Math.abs(mine.times[p] - theirs.times[p]) / MIN;
       if (!(shown <= 1)) {
-        if (grazing()) { excused[name]++; continue; }
+        if (grazing() || crowded(mine.times) || crowded(theirs.times)) { excused[name]++; continue; }
         failures.push(`${name} ${label} ${p}: shown ${hm(mine.times[p])} (${mine.rule[p]}) vs ${hm(theirs.times[p])} (${theirs.rule[p]})`);
       }
     }
@@ -91,7 +100,7 @@ function compareDay(o, failures, excused) {
 }
 
 function report(t, excused) {
-  t.diagnostic(`differences accepted where the sun grazes an altitude: astronomy-engine ${excused.ae}, praytime ${excused.pt}`);
+  t.diagnostic(`differences accepted where the sun grazes an altitude or a night crowds the prayers: astronomy-engine ${excused.ae}, praytime ${excused.pt}`);
 }
 
 test('the existing table: exact times by astronomy-engine, shown minutes by both references', (t) => {
