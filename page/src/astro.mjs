@@ -141,13 +141,16 @@ export const PRAYERS = ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha'];
 //   lat48, lat45: the nearest latitude where the times exist (48.5 or 45
 //     degrees, same hemisphere, same meridian).  Where the place has a night,
 //     a Fajr or Isha that the sun does not give takes the share of the night
-//     it has there that day; where the sun does not set or does not rise,
-//     every time the place lacks is the time at that latitude.
+//     it has there that day.
 //   lastday: the times of the last day they all existed: on a day when the
 //     sun does not give every time, or no night follows, each time but Dhuhr
 //     keeps the distance from solar noon it had on the last complete day.
-// Under the first three rules a day without a night borrows what it lacks
-// from 48.5 degrees, as under lat48.
+// A day without a night (the sun does not set, or does not rise that morning
+// or the next), a sun too low at noon for an Asr after the shown Dhuhr, or a
+// night too short to keep the shown prayers apart: under every rule but
+// lastday, sunrise, Maghrib, Fajr and Isha are those of the reference
+// latitude (48.5 degrees, or 45 under lat45), and Asr too where the place
+// has none before that Maghrib.
 export const HIGH_LAT_RULES = ['middle', 'seventh', 'angle', 'lat48', 'lat45', 'lastday'];
 export const REFERENCE_LAT = { lat48: 48.5, lat45: 45 };
 

@@ -114,6 +114,24 @@ test('the existing table: exact times by astronomy-engine, shown minutes by both
   assert.deepEqual(failures, []);
 });
 
+test('a twilight that only just happens is found, not replaced by the night-portion rule', () => {
+  // Days on which the sun barely reaches the angle: the true time lies on
+  // the later (Fajr) or earlier (Isha) side of the middle of the night.
+  const table = [
+    [{ lat: 51.5074, lon: -0.1278 }, { year: 2026, month: 5, day: 20 }, 'ummalqura', 'fajr', '05-20T00:09'],
+    [{ lat: 48.8566, lon: 2.3522 }, { year: 2026, month: 6, day: 30 }, 'karachi', 'isha', '06-30T23:45'],
+    [{ lat: 64.1466, lon: -21.9426 }, { year: 2026, month: 8, day: 30 }, 'mwl', 'isha', '08-31T01:02'],
+  ];
+  for (const [place, date, method, prayer, about] of table) {
+    const o = { ...place, ...date, method, asr: 'shafi', highLat: 'middle' };
+    const mine = prayerDay(o);
+    const theirs = prayerDay(o, ae);
+    assert.equal(mine.rule[prayer], null, `${method} ${prayer}`);
+    assert.ok(Math.abs(mine.exact[prayer] - theirs.exact[prayer]) <= EXACT_MIN * MIN, `${hm(mine.exact[prayer])} vs ${hm(theirs.exact[prayer])}`);
+    assert.ok(Math.abs(theirs.exact[prayer] - Date.parse('2026-' + about + 'Z')) < 1.5 * MIN, hm(theirs.exact[prayer]));
+  }
+});
+
 // Every day of a year: the tropics, a city where twilight never ends in
 // summer, two where it barely ends, and one beyond the polar circle where the
 // sun neither sets in summer nor rises in winter.  Each with the rule its
