@@ -231,16 +231,11 @@ function sunEvents(lat, lon, date, method, shadow) {
   // noon there is no shadow and no Asr.
   const z = 90 - sunAltitude(noon, lat, lon);
   const asrAlt = z < 90 ? atand(1 / (shadow + tand(z))) : NaN;
-  // Where the sun stands so low at noon that it reaches the Asr altitude
-  // within minutes, before the Dhuhr the method shows, there is no Asr to
-  // tell apart from Dhuhr.
-  const asr = setting(asrAlt);
-  const asrGap = ((method.offsets.dhuhr || 0) + 1) * MINUTE;
   return {
     noon,
     fajr: rising(-method.fajr),
     sunrise: rising(HORIZON),
-    asr: asr - noon > asrGap ? asr : NaN,
+    asr: setting(asrAlt),
     sunset: setting(HORIZON),
     isha: method.isha ? setting(-method.isha) : NaN,
     maghribAngle: method.maghribAngle ? setting(-method.maghribAngle) : NaN,
@@ -252,8 +247,6 @@ function sunriseOn(lat, lon, date) {
   return crossing(transit(mean - 12 * HOUR), transit(mean), lat, lon, HORIZON);
 }
 
-// The sun as the page computes it.  The rules below ask it for nothing else,
-// so a test can put a reference model of the sun in its place.
 // The lastday rule looks back over the same days again and again, so the
 // most recent days are kept.
 const eventCache = new Map();
@@ -282,16 +275,25 @@ function cachedSunrise(lat, lon, date) {
   return t;
 }
 
+// The sun as the page computes it.  The rules below ask it for nothing else,
+// so a test can put a reference model of the sun in its place.
 export const PAGE_SUN = { events: cachedEvents, sunrise: cachedSunrise };
 
 const isNum = Number.isFinite;
 const LOOK_BACK_DAYS = 366;
 
+// Where the sun stands so low at noon that it reaches the Asr altitude
+// within minutes, before the Dhuhr the method shows, there is no Asr to tell
+// apart from Dhuhr.
+function usableAsr(s, method) {
+  return s.asr - s.noon > ((method.offsets.dhuhr || 0) + 1) * MINUTE ? s.asr : NaN;
+}
+
 // A day on which the sun gives every time the method asks of it, and a night
 // follows.
 function completeDay(s, nextSunrise, method) {
   const twilight = isNum(s.fajr) && (method.ishaInterval || isNum(s.isha));
-  return twilight && isNum(s.sunrise) && isNum(s.asr) && isNum(s.sunset) && isNum(nextSunrise);
+  return twilight && isNum(s.sunrise) && isNum(usableAsr(s, method)) && isNum(s.sunset) && isNum(nextSunrise);
 }
 
 // The last complete day before the date, its times carried over as their
@@ -330,7 +332,7 @@ function solveDay(p, sun) {
   const s = sun.events(lat, lon, date, method, p.shadow);
   const nextSunrise = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
   if (rule === 'lastday' && (p.noNight || !completeDay(s, nextSunrise, method))) return carryLastDay(p, s, sun);
-  const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: s.asr, maghrib: s.sunset, isha: s.isha };
+  const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: usableAsr(s, method), maghrib: s.sunset, isha: s.isha };
   const by = { fajr: null, sunrise: null, dhuhr: null, asr: null, maghrib: null, isha: null };
   const twilightIsha = !method.ishaInterval;
 
@@ -346,7 +348,7 @@ function solveDay(p, sun) {
   };
 
   const night = nextSunrise - s.sunset;
-  if (p.noNight || !isNum(night) || !isNum(s.sunrise) || !isNum(s.asr)) {
+  if (p.noNight || !isNum(night) || !isNum(s.sunrise) || !isNum(t.asr)) {
     // No night to share out, or a sun too low at noon to cast a shadow: the
     // night around the day (sunrise, Maghrib, Fajr and Isha) is the
     // reference latitude's, and so is Asr where the place has none before
