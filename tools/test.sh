@@ -35,7 +35,7 @@ cmake --build --preset fuzz
 ctest --preset fuzz -j "$jobs" 2>&1 | tee "$summary" || status=1
 count
 
-step "the page: prayer times against an independent oracle, and the page in Chromium"
+step "the page: prayer times and the Hijri date against independent oracles, and the page in Chromium"
 tests/page/run.sh 2>&1 | tee "$summary" || status=1
 p=$(grep -E '^# pass [0-9]+' "$summary" | tail -1 | awk '{print $3}')
 f=$(grep -E '^# fail [0-9]+' "$summary" | tail -1 | awk '{print $3}')

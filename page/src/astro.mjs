@@ -4,8 +4,11 @@
 // "Astronomical Algorithms" (chapters 22 and 25, as also used by NOAA's solar
 // calculator): mean longitude and anomaly, equation of centre, apparent
 // longitude, obliquity, declination and the equation of time.  Every event is
-// found by iterating on its own instant, so the declination and the equation
-// of time belong to the moment of the event rather than to a fixed hour.
+// found as the instant at which the sun's altitude, computed with the
+// declination and the equation of time of that same instant, crosses the
+// event's angle: the crossing is bracketed between solar midnight and noon
+// (or noon and the next midnight) and narrowed down, so an event that exists
+// is never lost.
 
 const DEG = Math.PI / 180;
 const MINUTE = 60000;
@@ -25,9 +28,13 @@ export function julianDay(ms) {
   return ms / DAY + 2440587.5;
 }
 
+// Terrestrial time runs ahead of universal time by about 69 s in the 2020s;
+// the sun's motion is a function of the former.
+const DELTA_T = 69000;
+
 // Declination (degrees) and equation of time (minutes) at an instant.
 export function sunPosition(ms) {
-  const T = (julianDay(ms) - 2451545.0) / 36525;
+  const T = (julianDay(ms + DELTA_T) - 2451545.0) / 36525;
   const L0 = norm360(280.46646 + T * (36000.76983 + T * 0.0003032));
   const M = norm360(357.52911 + T * (35999.05029 - T * 0.0001537));
   const e = 0.016708634 - T * (0.000042037 + T * 0.0000001267);
@@ -45,29 +52,61 @@ export function sunPosition(ms) {
   return { decl, eqTime: (eqRad / DEG) * 4 };
 }
 
-// Solar noon nearest to `near` at longitude lon (degrees east positive).
-function noonNear(near, lon) {
-  const midnight = Math.floor((near + lon / 360 * DAY) / DAY) * DAY;
-  let t = midnight + 12 * HOUR - (lon / 15) * HOUR;
-  for (let i = 0; i < 3; i++) {
-    const { eqTime } = sunPosition(t);
-    t = midnight + 12 * HOUR - (lon / 15) * HOUR - eqTime * MINUTE;
-  }
+// Instant at which the sun's hour angle is zero (upper transit, solar noon)
+// or 180 degrees (lower transit, solar midnight) nearest to the local mean
+// time `mean`: mean noon or mean midnight at the place's meridian.
+function transit(mean) {
+  let t = mean;
+  for (let i = 0; i < 3; i++) t = mean - sunPosition(t).eqTime * MINUTE;
   return t;
 }
 
-// Instant at which the sun stands at altitude alt (degrees), before noon when
-// dir is -1 and after it when dir is +1.  NaN when the sun never reaches it.
-function timeAtAltitude(noon, lat, lon, alt, dir) {
-  let t = noon;
-  for (let i = 0; i < 5; i++) {
-    const { decl } = sunPosition(t);
-    const cosH = (sind(alt) - sind(lat) * sind(decl)) / (cosd(lat) * cosd(decl));
-    if (cosH < -1 || cosH > 1 || Number.isNaN(cosH)) return NaN;
-    const H = acosd(cosH);
-    t = noonNear(t, lon) + dir * (H / 15) * HOUR;
+// Local mean noon of a civil date at longitude lon (degrees east positive).
+function meanNoon(year, month, day, lon) {
+  return Date.UTC(year, month - 1, day, 12) - (lon / 15) * HOUR;
+}
+
+// The sun's geometric altitude (degrees) at an instant: the hour angle comes
+// from the equation of time at that same instant.
+export function sunAltitude(t, lat, lon) {
+  const { decl, eqTime } = sunPosition(t);
+  const hours = (((t % DAY) + DAY) % DAY) / HOUR;
+  const H = (hours + lon / 15 + eqTime / 60 - 12) * 15;
+  const alt = asind(sind(lat) * sind(decl) + cosd(lat) * cosd(decl) * cosd(H));
+  // Seen from the ground rather than the earth's centre the sun stands lower
+  // by its parallax, 8.8 seconds of arc at the horizon.
+  return alt - PARALLAX * cosd(alt);
+}
+const PARALLAX = 8.794 / 3600;
+
+// Instant between t0 and t1 at which the sun's altitude passes alt, or NaN
+// when it does not: between a transit and the next one the altitude only
+// rises or only falls, so a crossing exists exactly when the altitudes at the
+// two ends lie on either side of alt.  The bracket is narrowed by the
+// Illinois variant of regula falsi, which keeps the crossing inside it.
+function crossing(t0, t1, lat, lon, alt) {
+  if (!Number.isFinite(alt)) return NaN;
+  let f0 = sunAltitude(t0, lat, lon) - alt;
+  let f1 = sunAltitude(t1, lat, lon) - alt;
+  if (f0 === 0) return t0;
+  if (f1 === 0) return t1;
+  if ((f0 < 0) === (f1 < 0)) return NaN;
+  let side = 0;
+  for (let i = 0; i < 100 && t1 - t0 > 20; i++) {
+    const t = t1 - (f1 * (t1 - t0)) / (f1 - f0);
+    const f = sunAltitude(t, lat, lon) - alt;
+    if (Math.abs(f) < 1e-9) return t;
+    if ((f < 0) === (f1 < 0)) {
+      t1 = t; f1 = f;
+      if (side === 1) f0 /= 2;
+      side = 1;
+    } else {
+      t0 = t; f0 = f;
+      if (side === -1) f1 /= 2;
+      side = -1;
+    }
   }
-  return t;
+  return (t0 + t1) / 2;
 }
 
 // Sunrise and sunset: the upper limb on the horizon with standard refraction.
@@ -94,8 +133,27 @@ export const METHODS = {
 
 export const PRAYERS = ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha'];
 
-// Share of the night that bounds Fajr and Isha where twilight lasts long or
-// never ends.
+// How Fajr and Isha are found where twilight lasts long or never ends, and
+// every time where the sun does not rise or does not set that day.
+//   middle, seventh, angle: a share of the night (a half, a seventh, the
+//     twilight angle over 60) bounds Fajr and Isha: the twilight time is kept
+//     while it lies within that share of the night, as in most timetables.
+//   lat48, lat45: the nearest latitude where the times exist (48.5 or 45
+//     degrees, same hemisphere, same meridian).  Where the place has a night,
+//     a Fajr or Isha that the sun does not give takes the share of the night
+//     it has there that day.
+//   lastday: the times of the last day they all existed: on a day when the
+//     sun does not give every time, or no night follows, each time but Dhuhr
+//     keeps the distance from solar noon it had on the last complete day.
+// A day without a night (the sun does not set, or does not rise that morning
+// or the next), a sun too low at noon for an Asr after the shown Dhuhr, or a
+// night too short to keep the shown prayers apart: under every rule but
+// lastday, sunrise, Maghrib, Fajr and Isha are those of the reference
+// latitude (48.5 degrees, or 45 under lat45), and Asr too where the place
+// has none before that Maghrib.
+export const HIGH_LAT_RULES = ['middle', 'seventh', 'angle', 'lat48', 'lat45', 'lastday'];
+export const REFERENCE_LAT = { lat48: 48.5, lat45: 45 };
+
 function nightPortion(rule, angle) {
   if (rule === 'seventh') return 1 / 7;
   if (rule === 'angle') return angle / 60;
@@ -151,76 +209,264 @@ function roundToMinute(ms, up) {
   return Math.round(ms / MINUTE) * MINUTE;
 }
 
-// Prayer times of one local calendar day.
-//   opts: { lat, lon, year, month, day, method (key of METHODS or an object),
-//           asr: 'shafi' | 'hanafi', highLat: 'middle' | 'seventh' | 'angle',
-//           adjust: { fajr, sunrise, dhuhr, asr, maghrib, isha } in minutes,
-//           ramadan: boolean }
-// Gives instants in milliseconds since 1970 UTC, rounded to the minute, and
-// NaN for a time that does not exist that day.
-export function prayerTimes(opts) {
-  const { lat, lon, year, month, day } = opts;
-  const method = typeof opts.method === 'string' ? METHODS[opts.method] : opts.method;
-  if (!method) throw new Error('unknown method ' + opts.method);
-  const rule = opts.highLat || 'middle';
-  const shadow = opts.asr === 'hanafi' ? 2 : 1;
+// The civil date `k` days after (year, month, day).
+function shiftDate(year, month, day, k) {
+  const d = new Date(Date.UTC(year, month - 1, day + k));
+  return { year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate() };
+}
 
-  const noon = noonNear(Date.UTC(year, month - 1, day, 12) - (lon / 15) * HOUR, lon);
-  const sunrise = timeAtAltitude(noon, lat, lon, HORIZON, -1);
-  const sunset = timeAtAltitude(noon, lat, lon, HORIZON, 1);
-  // The noon shadow is taken with the declination of the calendar day at
-  // 0h UT, the convention of published timetables.
-  const noonDecl = sunPosition(Date.UTC(year, month - 1, day)).decl;
-  const asrAlt = atand(1 / (shadow + tand(Math.abs(lat - noonDecl))));
-  const asr = timeAtAltitude(noon, lat, lon, asrAlt, 1);
+// The sun's own events of one civil date at a place: solar noon, and each
+// crossing of an altitude, searched between the solar midnight before noon
+// and noon (morning) or between noon and the next solar midnight (evening).
+// NaN where the sun does not reach that altitude on that side of noon.
+function sunEvents(lat, lon, date, method, shadow) {
+  const mean = meanNoon(date.year, date.month, date.day, lon);
+  const noon = transit(mean);
+  const before = transit(mean - 12 * HOUR);
+  const after = transit(mean + 12 * HOUR);
+  const rising = (alt) => crossing(before, noon, lat, lon, alt);
+  const setting = (alt) => crossing(noon, after, lat, lon, alt);
+  // The noon shadow from the sun's altitude at this day's own solar noon
+  // (its declination of that instant); with the sun below the horizon at
+  // noon there is no shadow and no Asr.
+  const z = 90 - sunAltitude(noon, lat, lon);
+  const asrAlt = z < 90 ? atand(1 / (shadow + tand(z))) : NaN;
+  return {
+    noon,
+    fajr: rising(-method.fajr),
+    sunrise: rising(HORIZON),
+    asr: setting(asrAlt),
+    sunset: setting(HORIZON),
+    isha: method.isha ? setting(-method.isha) : NaN,
+    maghribAngle: method.maghribAngle ? setting(-method.maghribAngle) : NaN,
+  };
+}
 
-  const nextNoon = noonNear(noon + DAY, lon);
-  const nextSunrise = timeAtAltitude(nextNoon, lat, lon, HORIZON, -1);
-  const night = nextSunrise - sunset;
+function sunriseOn(lat, lon, date) {
+  const mean = meanNoon(date.year, date.month, date.day, lon);
+  return crossing(transit(mean - 12 * HOUR), transit(mean), lat, lon, HORIZON);
+}
 
-  let fajr = timeAtAltitude(noon, lat, lon, -method.fajr, -1);
-  let safeFajr;
-  if (method.seasonal) {
-    const doy = dayOfYear(year, month, day);
+// The lastday rule looks back over the same days again and again, so the
+// most recent days are kept.
+const eventCache = new Map();
+const EVENT_CACHE_SIZE = 1500;
+function cachedEvents(lat, lon, date, method, shadow) {
+  const key = [lat, lon, date.year, date.month, date.day, method.fajr, method.isha, method.maghribAngle,
+    method.offsets.dhuhr, shadow].join(',');
+  let e = eventCache.get(key);
+  if (!e) {
+    if (eventCache.size >= EVENT_CACHE_SIZE) eventCache.delete(eventCache.keys().next().value);
+    e = sunEvents(lat, lon, date, method, shadow);
+    eventCache.set(key, e);
+  }
+  return e;
+}
+
+const sunriseCache = new Map();
+function cachedSunrise(lat, lon, date) {
+  const key = [lat, lon, date.year, date.month, date.day].join(',');
+  let t = sunriseCache.get(key);
+  if (t === undefined) {
+    if (sunriseCache.size >= EVENT_CACHE_SIZE) sunriseCache.delete(sunriseCache.keys().next().value);
+    t = sunriseOn(lat, lon, date);
+    sunriseCache.set(key, t);
+  }
+  return t;
+}
+
+// The sun as the page computes it.  The rules below ask it for nothing else,
+// so a test can put a reference model of the sun in its place.
+export const PAGE_SUN = { events: cachedEvents, sunrise: cachedSunrise };
+
+const isNum = Number.isFinite;
+const LOOK_BACK_DAYS = 366;
+
+// Where the sun stands so low at noon that it reaches the Asr altitude
+// within minutes, before the Dhuhr the method shows, there is no Asr to tell
+// apart from Dhuhr.
+function usableAsr(s, method) {
+  return s.asr - s.noon > ((method.offsets.dhuhr || 0) + 1) * MINUTE ? s.asr : NaN;
+}
+
+// A day on which the sun gives every time the method asks of it, and a night
+// follows.
+function completeDay(s, nextSunrise, method) {
+  const twilight = isNum(s.fajr) && (method.ishaInterval || isNum(s.isha));
+  return twilight && isNum(s.sunrise) && isNum(usableAsr(s, method)) && isNum(s.sunset) && isNum(nextSunrise);
+}
+
+// The last complete day before the date, its times carried over as their
+// distance from solar noon; Dhuhr stays the day's own.
+function carryLastDay(p, s, sun) {
+  const { lat, lon, method } = p;
+  for (let k = 1; k <= LOOK_BACK_DAYS; k++) {
+    const date = shiftDate(p.year, p.month, p.day, -k);
+    const past = sun.events(lat, lon, date, method, p.shadow);
+    const next = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
+    if (!completeDay(past, next, method)) continue;
+    const day = solveDay({ ...p, ...date, noNight: false }, sun);
+    if (!inOrder(shownTimes(day.exact, method))) continue;
+    const exact = {};
+    const rule = {};
+    for (const prayer of PRAYERS) {
+      exact[prayer] = s.noon + (day.exact[prayer] - past.noon);
+      rule[prayer] = prayer === 'dhuhr' ? null : 'lastday';
+    }
+    if (method.ishaInterval) {
+      const minutes = p.ramadan && method.ramadanIshaInterval ? method.ramadanIshaInterval : method.ishaInterval;
+      exact.isha = exact.maghrib + minutes * MINUTE;
+    }
+    return { exact, rule, night: NaN, carried: date };
+  }
+  const none = Object.fromEntries(PRAYERS.map((x) => [x, x === 'dhuhr' ? s.noon : NaN]));
+  return { exact: none, rule: Object.fromEntries(PRAYERS.map((x) => [x, null])), night: NaN, carried: null };
+}
+
+// One day by the sun and the rule, before the minute offsets: `exact` holds
+// instants (NaN where neither gives one), `rule` per prayer the rule that
+// gave the time, or null where the sun gave it.
+function solveDay(p, sun) {
+  const { lat, lon, method, rule } = p;
+  const date = { year: p.year, month: p.month, day: p.day };
+  const s = sun.events(lat, lon, date, method, p.shadow);
+  const nextSunrise = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
+  if (rule === 'lastday' && (p.noNight || !completeDay(s, nextSunrise, method))) return carryLastDay(p, s, sun);
+  const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: usableAsr(s, method), maghrib: s.sunset, isha: s.isha };
+  const by = { fajr: null, sunrise: null, dhuhr: null, asr: null, maghrib: null, isha: null };
+  const twilightIsha = !method.ishaInterval;
+
+  // Where the times come from when the place has no night.
+  const source = REFERENCE_LAT[rule] !== undefined ? rule : 'lat48';
+  let reference = null;
+  const ref = () => {
+    if (!reference) {
+      const refLat = Math.sign(lat || 1) * REFERENCE_LAT[source];
+      reference = solveDay({ ...p, lat: refLat, rule: 'share', noNight: false }, sun);
+    }
+    return reference;
+  };
+
+  const night = nextSunrise - s.sunset;
+  if (p.noNight || !isNum(night) || !isNum(s.sunrise) || !isNum(t.asr)) {
+    // No night to share out, or a sun too low at noon to cast a shadow: the
+    // night around the day (sunrise, Maghrib, Fajr and Isha) is the
+    // reference latitude's, and so is Asr where the place has none before
+    // that Maghrib.
+    const r = ref().exact;
+    for (const prayer of ['sunrise', 'maghrib', 'fajr', 'isha']) {
+      if (prayer === 'isha' && !twilightIsha) continue;
+      t[prayer] = r[prayer];
+      by[prayer] = source;
+    }
+    if (!(t.asr < t.maghrib)) {
+      t.asr = r.asr;
+      by.asr = source;
+    }
+  } else if (method.seasonal) {
+    const dyy = daysSinceSolstice(dayOfYear(date.year, date.month, date.day), date.year, lat);
     // Above 55 degrees a seventh of the night caps the seasonal twilight, so
     // that short summer nights keep a time for Fajr.
-    let minutes = seasonalMorning(lat, daysSinceSolstice(doy, year, lat));
-    if (Math.abs(lat) >= 55) minutes = Math.min(minutes, night / 7 / MINUTE);
-    safeFajr = sunrise - minutes * MINUTE;
-  } else {
-    safeFajr = sunrise - nightPortion(rule, method.fajr) * night;
-  }
-  if (Number.isNaN(fajr) || fajr < safeFajr) fajr = safeFajr;
-
-  let isha;
-  if (method.ishaInterval) {
-    const minutes = opts.ramadan && method.ramadanIshaInterval ? method.ramadanIshaInterval : method.ishaInterval;
-    isha = sunset + minutes * MINUTE;
-  } else {
-    isha = timeAtAltitude(noon, lat, lon, -method.isha, 1);
-    let safeIsha;
-    if (method.seasonal) {
-      const doy = dayOfYear(year, month, day);
-      let minutes = seasonalEvening(lat, daysSinceSolstice(doy, year, lat));
-      if (Math.abs(lat) >= 55) minutes = Math.min(minutes, night / 7 / MINUTE);
-      safeIsha = sunset + minutes * MINUTE;
-    } else {
-      safeIsha = sunset + nightPortion(rule, method.isha) * night;
+    const cap = Math.abs(lat) >= 55 ? night / 7 / MINUTE : Infinity;
+    const morning = Math.min(seasonalMorning(lat, dyy), cap);
+    const evening = Math.min(seasonalEvening(lat, dyy), cap);
+    const safeFajr = s.sunrise - morning * MINUTE;
+    const safeIsha = s.sunset + evening * MINUTE;
+    if (!isNum(t.fajr) || t.fajr < safeFajr) t.fajr = safeFajr;
+    if (!isNum(t.isha) || t.isha > safeIsha) t.isha = safeIsha;
+  } else if (rule === 'middle' || rule === 'seventh' || rule === 'angle') {
+    const r = rule;
+    const safeFajr = s.sunrise - nightPortion(r, method.fajr) * night;
+    if (!isNum(t.fajr) || t.fajr < safeFajr) { t.fajr = safeFajr; by.fajr = r; }
+    if (twilightIsha) {
+      const safeIsha = s.sunset + nightPortion(r, method.isha) * night;
+      if (!isNum(t.isha) || t.isha > safeIsha) { t.isha = safeIsha; by.isha = r; }
     }
-    if (Number.isNaN(isha) || isha > safeIsha) isha = safeIsha;
+  } else if (rule === 'share') {
+    // The reference latitude itself: where even there the sun does not reach
+    // the angle, the angle's share of the night.
+    if (!isNum(t.fajr)) t.fajr = s.sunrise - nightPortion('angle', method.fajr) * night;
+    if (twilightIsha && !isNum(t.isha)) t.isha = s.sunset + nightPortion('angle', method.isha) * night;
+  } else if (rule === 'lastday') {
+    // A complete day: the sun gives everything.
+  } else {
+    const r = ref();
+    if (!isNum(t.fajr)) {
+      t.fajr = s.sunrise - ((r.exact.sunrise - r.exact.fajr) / r.night) * night;
+      by.fajr = rule;
+    }
+    if (twilightIsha && !isNum(t.isha)) {
+      t.isha = s.sunset + ((r.exact.isha - r.exact.maghrib) / r.night) * night;
+      by.isha = rule;
+    }
   }
 
-  let maghrib = sunset;
-  if (method.maghribAngle) {
-    const byAngle = timeAtAltitude(noon, lat, lon, -method.maghribAngle, 1);
-    if (!Number.isNaN(byAngle) && byAngle > sunset && byAngle < isha) maghrib = byAngle;
+  // A Maghrib by angle that would not come a minute before Isha gives way
+  // to sunset.
+  if (method.maghribAngle && isNum(s.maghribAngle) && s.maghribAngle > t.maghrib && s.maghribAngle + MINUTE < t.isha) {
+    t.maghrib = s.maghribAngle;
   }
+  if (!twilightIsha) {
+    const minutes = p.ramadan && method.ramadanIshaInterval ? method.ramadanIshaInterval : method.ishaInterval;
+    t.isha = t.maghrib + minutes * MINUTE;
+    by.isha = by.maghrib;
+  }
+  return { exact: t, rule: by, night, carried: null };
+}
 
-  const raw = { fajr, sunrise, dhuhr: noon, asr, maghrib, isha };
-  const out = {};
-  for (const p of PRAYERS) {
-    const minutes = (method.offsets[p] || 0) + ((opts.adjust && Number(opts.adjust[p])) || 0);
-    out[p] = roundToMinute(raw[p] + minutes * MINUTE, method.roundUp);
+// The minutes a screen shows: the method's offsets added, rounded.
+function shownTimes(exact, method) {
+  const times = {};
+  for (const prayer of PRAYERS) {
+    times[prayer] = roundToMinute(exact[prayer] + (method.offsets[prayer] || 0) * MINUTE, method.roundUp);
   }
-  return out;
+  return times;
+}
+
+function inOrder(times) {
+  return PRAYERS.every((x, i) => i === 0 || !(times[x] <= times[PRAYERS[i - 1]]));
+}
+
+function resolveMethod(m) {
+  const method = typeof m === 'string' ? METHODS[m] : m;
+  if (!method) throw new Error('unknown method ' + m);
+  return method;
+}
+
+// Prayer times of one local calendar day.
+//   opts: { lat, lon, year, month, day, method (key of METHODS or an object),
+//           asr: 'shafi' | 'hanafi', highLat: one of HIGH_LAT_RULES,
+//           adjust: { fajr, sunrise, dhuhr, asr, maghrib, isha } in minutes,
+//           ramadan: boolean }
+// Gives { times, exact, rule, carried }: `times` are the instants to show
+// (ms since 1970 UTC, with the method's offsets and the adjustments, rounded
+// to the minute), `exact` the same events unrounded and without offsets,
+// `rule` per prayer the high-latitude rule that gave it, or null where the
+// sun did, and `carried` the date whose times the lastday rule carried over.
+// `sun` is the model of the sun's events (PAGE_SUN unless a test says).
+export function prayerDay(opts, sun = PAGE_SUN) {
+  const method = resolveMethod(opts.method);
+  const rule = HIGH_LAT_RULES.includes(opts.highLat) ? opts.highLat : 'middle';
+  const shadow = opts.asr === 'hanafi' ? 2 : 1;
+  const p = {
+    lat: opts.lat, lon: opts.lon, year: opts.year, month: opts.month, day: opts.day,
+    method, shadow, rule, ramadan: !!opts.ramadan,
+  };
+  let day = solveDay(p, sun);
+  let times = shownTimes(day.exact, method);
+  // A night so short that the method's own offsets would put its prayers
+  // out of order counts as no night at all.
+  if (!inOrder(times)) {
+    day = solveDay({ ...p, noNight: true }, sun);
+    times = shownTimes(day.exact, method);
+  }
+  if (opts.adjust) {
+    for (const prayer of PRAYERS) times[prayer] += (Number(opts.adjust[prayer]) || 0) * MINUTE;
+  }
+  return { times, exact: day.exact, rule: day.rule, carried: day.carried };
+}
+
+// The times to show (see prayerDay), NaN for a time that does not exist.
+export function prayerTimes(opts) {
+  return prayerDay(opts).times;
 }

@@ -1,5 +1,7 @@
 // Calendar arithmetic in the mosque's own time zone, and the Hijri date.
 
+import { UMM_AL_QURA } from './hijri-table.mjs';
+
 const DAY = 86400000;
 
 // A time zone is an IANA name ("Asia/Riyadh") or a fixed offset in hours
@@ -68,33 +70,63 @@ export function clampAdjust(n) {
   return Math.max(-2, Math.min(2, v));
 }
 
-const hijriFormatters = new Map();
-function hijriFormatter(locale) {
-  let f = hijriFormatters.get(locale);
-  if (!f) {
-    f = new Intl.DateTimeFormat(locale + '-u-ca-islamic-umalqura', {
-      timeZone: 'UTC', year: 'numeric', month: 'numeric', day: 'numeric',
-    });
-    hijriFormatters.set(locale, f);
-  }
-  return f;
-}
-
 export const HIJRI_MONTHS = [
   'محرم', 'صفر', 'ربيع الأول', 'ربيع الآخر', 'جمادى الأولى', 'جمادى الآخرة',
   'رجب', 'شعبان', 'رمضان', 'شوال', 'ذو القعدة', 'ذو الحجة',
 ];
 
-// Umm al-Qura date of a civil date.  The adjustment moves the civil date by
-// whole days before the lookup, so consecutive civil days always give
-// consecutive Hijri days: a change of the adjustment never skips or repeats
-// a day within the running calendar.
+// Day number (days since 1970-01-01) of the first day of every month the
+// table holds, and one more: the day after its last month.
+const MONTH_STARTS = (() => {
+  const starts = [UMM_AL_QURA.firstDay];
+  const { months } = UMM_AL_QURA;
+  for (let y = 0; y * 3 < months.length; y++) {
+    const bits = parseInt(months.slice(y * 3, y * 3 + 3), 16);
+    for (let m = 0; m < 12; m++) starts.push(starts[starts.length - 1] + ((bits >> m) & 1 ? 30 : 29));
+  }
+  return starts;
+})();
+
+// The arithmetic (tabular) Islamic calendar: 30-year cycles of 10631 days,
+// 11 leap years each (2, 5, 7, 10, 13, 16, 18, 21, 24, 26, 29), months of 30
+// and 29 days in turn, the twelfth of 30 in a leap year; 1 Muharram 1 AH is
+// 16 July 622 (Julian), day -492148.
+const ARITHMETIC_EPOCH = -492148;
+
+function arithmeticDate(dayNum) {
+  const days = dayNum - ARITHMETIC_EPOCH;
+  const year = Math.floor((30 * days + 10646) / 10631);
+  const yearStart = (year - 1) * 354 + Math.floor((3 + 11 * year) / 30);
+  const dayOfYear = days - yearStart;
+  const month = Math.min(12, Math.ceil((dayOfYear - 29) / 29.5) + 1);
+  const day = dayOfYear - Math.ceil(29.5 * (month - 1)) + 1;
+  return { year, month, day };
+}
+
+// Hijri date of a civil date.  The Umm al-Qura calendar from the table
+// (1356 to 1500 AH, 1937-03-14 to 2077-11-16); outside it the arithmetic
+// calendar, marked `arithmetic` so that the screen can say so, since it may
+// differ from the announced date by a day or two.  The adjustment moves the
+// civil date by whole days before the lookup, so consecutive civil days
+// always give consecutive Hijri days: a change of the adjustment never skips
+// or repeats a day within the running calendar.
 export function hijriDate(date, adjust) {
-  const shifted = Date.UTC(date.year, date.month - 1, date.day + clampAdjust(adjust), 12);
-  const out = {};
-  for (const p of hijriFormatter('en').formatToParts(new Date(shifted))) out[p.type] = p.value;
-  const year = parseInt(out.year, 10);
-  return { year, month: Number(out.month), day: Number(out.day), monthName: HIJRI_MONTHS[Number(out.month) - 1] };
+  const dayNum = Math.round(Date.UTC(date.year, date.month - 1, date.day + clampAdjust(adjust)) / DAY);
+  let out;
+  if (dayNum >= MONTH_STARTS[0] && dayNum < MONTH_STARTS[MONTH_STARTS.length - 1]) {
+    let lo = 0;
+    let hi = MONTH_STARTS.length - 1;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (MONTH_STARTS[mid] <= dayNum) lo = mid;
+      else hi = mid;
+    }
+    out = { year: UMM_AL_QURA.firstYear + Math.floor(lo / 12), month: (lo % 12) + 1, day: dayNum - MONTH_STARTS[lo] + 1, arithmetic: false };
+  } else {
+    out = { ...arithmeticDate(dayNum), arithmetic: true };
+  }
+  out.monthName = HIJRI_MONTHS[out.month - 1];
+  return out;
 }
 
 export const GREGORIAN_MONTHS = [

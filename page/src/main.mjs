@@ -3,13 +3,29 @@
 import { createBridge, parseReply, HEARTBEAT_MS } from './bridge.mjs';
 import { createClock } from './clock.mjs';
 import { METHODS } from './astro.mjs';
-import { zoneParts, hijriDate, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
+import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
 import { displayState, soundsBetween } from './schedule.mjs';
 import { CITIES, loadSettings, saveSettings, defaultSettings } from './settings.mjs';
 
 const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 const JUMUAH = 'الجمعة';
-const HIGHLAT = { middle: 'منتصف الليل', seventh: 'سُبع الليل', angle: 'زاوية الشفق' };
+const HIGHLAT = {
+  middle: 'منتصف الليل',
+  seventh: 'سُبع الليل',
+  angle: 'زاوية الشفق',
+  lat48: 'أقرب خط عرض (48.5 درجة)',
+  lat45: 'أقرب خط عرض (45 درجة)',
+  lastday: 'آخر يوم اكتملت فيه الأوقات',
+};
+// What each rule does, shown under the choice in the settings.
+const HIGHLAT_HELP = {
+  middle: 'لا يتأخر الفجر ولا العشاء عن منتصف الليل. وحيث لا تغرب الشمس أو لا تشرق تؤخذ أوقات خط العرض 48.5 درجة.',
+  seventh: 'لا يبعد الفجر عن الشروق ولا العشاء عن المغرب أكثر من سُبع الليل. وحيث لا تغرب الشمس أو لا تشرق تؤخذ أوقات خط العرض 48.5 درجة.',
+  angle: 'حصة الفجر والعشاء من الليل بنسبة زاوية الشفق إلى ستين. وحيث لا تغرب الشمس أو لا تشرق تؤخذ أوقات خط العرض 48.5 درجة.',
+  lat48: 'إذا لم يغب الشفق أخذ الفجر والعشاء حصتهما من الليل عند خط العرض 48.5 درجة، وإذا لم تغرب الشمس أو لم تشرق أُخذت أوقاته كاملة.',
+  lat45: 'إذا لم يغب الشفق أخذ الفجر والعشاء حصتهما من الليل عند خط العرض 45 درجة، وإذا لم تغرب الشمس أو لم تشرق أُخذت أوقاته كاملة.',
+  lastday: 'في كل يوم تنقص فيه الأوقات تُعتمد أوقات آخر يوم اكتملت فيه، بحسب بعدها عن الزوال.',
+};
 const SOUND = { full: 'أذان كامل', short: 'أذان قصير', none: 'بلا صوت' };
 const ROTATIONS = ['0° أفقي', '90° عمودي', '180° أفقي مقلوب', '270° عمودي مقلوب'];
 
@@ -83,9 +99,13 @@ function render(state) {
   $('clock-s').textContent = digits(two(p.second), settings.digits);
   const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
   $('date-greg').textContent = digits(greg, settings.digits);
-  const h = hijriDate({ year: p.year, month: p.month, day: p.day }, settings.hijriAdjust);
-  $('date-hijri').textContent = digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ', settings.digits);
+  const h = state.hijri;
+  // Outside the Umm al-Qura table the date is computed, and may need the
+  // adjustment: the screen says so.
+  const mark = h.arithmetic ? ' (حسابي)' : '';
+  $('date-hijri').textContent = digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits);
   $('place').textContent = settings.location.name || '';
+  renderRuleNote(state.today);
 
   for (const e of state.today.entries) {
     const card = doc.querySelector('.prayer[data-p="' + e.prayer + '"]');
@@ -115,6 +135,30 @@ function render(state) {
   const news = $('news');
   news.hidden = list.length === 0;
   if (list.length) $('news-text').textContent = list[Math.floor(now / 1000 / ANNOUNCE_SECONDS) % list.length];
+}
+
+// Which high-latitude rule gave which of today's times, in words.
+function ruleNote(day) {
+  const byRule = new Map();
+  for (const e of day.entries) {
+    if (!e.rule) continue;
+    if (!byRule.has(e.rule)) byRule.set(e.rule, []);
+    byRule.get(e.rule).push(NAMES[e.prayer]);
+  }
+  const parts = [];
+  for (const [rule, names] of byRule) {
+    let text = names.join('، ') + ': ' + HIGHLAT[rule];
+    if (rule === 'lastday' && day.carried) text += ' (' + day.carried.day + ' ' + GREGORIAN_MONTHS[day.carried.month - 1] + ')';
+    parts.push(text);
+  }
+  return parts.length ? 'تقدير خطوط العرض العليا — ' + parts.join('؛ ') : '';
+}
+
+function renderRuleNote(day) {
+  const note = $('rule-note');
+  const text = digits(ruleNote(day), settings.digits);
+  note.hidden = text === '';
+  note.textContent = text;
 }
 
 // ---- audio -------------------------------------------------------------
@@ -178,6 +222,7 @@ function openSettings() {
   fillSelect(f.method, Object.keys(METHODS).map((k) => [k, METHODS[k].name]), s.method);
   fillSelect(f.asr, [['shafi', 'الجمهور (شافعي)'], ['hanafi', 'حنفي']], s.asr);
   fillSelect(f.highLat, Object.keys(HIGHLAT).map((k) => [k, HIGHLAT[k]]), s.highLat);
+  showHighLatHelp();
   for (const p of Object.keys(s.adjust)) f['adj_' + p].value = s.adjust[p];
   for (const p of Object.keys(s.iqama)) {
     fillSelect(f['iqmode_' + p], [['after', 'دقائق بعد الأذان'], ['fixed', 'وقت ثابت']], s.iqama[p].mode);
@@ -193,6 +238,7 @@ function openSettings() {
   f.prayerMinutes.value = s.prayerMinutes;
   f.adhkarMinutes.value = s.adhkarMinutes;
   fillSelect(f.hijriAdjust, [-2, -1, 0, 1, 2].map((n) => [n, (n > 0 ? '+' : '') + n]), s.hijriAdjust);
+  f.hijriAtMaghrib.checked = s.hijriAtMaghrib;
   fillSelect(f.digitStyle, [['arab', '٠١٢٣'], ['latn', '0123']], s.digits);
   f.clock24.checked = s.clock24;
   f.announcements.value = s.announcements.join('\n');
@@ -212,6 +258,10 @@ function openSettings() {
       if (/^[0-3]$/.test(v)) fillSelect(f.rotation, ROTATIONS.map((l, i) => [i, l]), v);
     });
   }
+}
+
+function showHighLatHelp() {
+  $('highlat-help').textContent = HIGHLAT_HELP[$('settings-form').highLat.value] || '';
 }
 
 function closeSettings() {
@@ -250,6 +300,7 @@ function readForm() {
   s.prayerMinutes = Math.max(0, Number(f.prayerMinutes.value) || 0);
   s.adhkarMinutes = Math.max(0, Number(f.adhkarMinutes.value) || 0);
   s.hijriAdjust = Number(f.hijriAdjust.value);
+  s.hijriAtMaghrib = f.hijriAtMaghrib.checked;
   s.digits = f.digitStyle.value;
   s.clock24 = f.clock24.checked;
   s.announcements = f.announcements.value.split('\n').map((x) => x.trim()).filter(Boolean);
@@ -277,6 +328,7 @@ function applySettings(ev) {
 function wireSettings() {
   const f = $('settings-form');
   f.addEventListener('submit', applySettings);
+  f.highLat.addEventListener('change', showHighLatHelp);
   $('settings-cancel').addEventListener('click', closeSettings);
   $('settings-reset').addEventListener('click', () => {
     settings = defaultSettings();

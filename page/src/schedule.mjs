@@ -1,7 +1,7 @@
 // A day's schedule (adhan and iqama of each prayer, Jumu'ah on Friday) and
 // the state of the display at an instant.
 
-import { prayerTimes, PRAYERS } from './astro.mjs';
+import { prayerDay, PRAYERS } from './astro.mjs';
 import { zoneParts, addDays, hijriDate, parseOffset } from './calendar.mjs';
 
 const MINUTE = 60000;
@@ -67,14 +67,15 @@ export function daySchedule(settings, date) {
 function computeDay(settings, date) {
   const loc = settings.location;
   const ramadan = hijriDate(date, settings.hijriAdjust).month === 9;
-  const times = prayerTimes({
+  const solved = prayerDay({
     lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
     method: settings.method, asr: settings.asr, highLat: settings.highLat,
     adjust: settings.adjust, ramadan,
   });
+  const times = solved.times;
   const friday = addDays(date, 0).weekday === 5;
   const entries = PRAYERS.map((p) => {
-    const entry = { prayer: p, adhan: times[p], iqama: NaN, jumuah: false };
+    const entry = { prayer: p, adhan: times[p], iqama: NaN, jumuah: false, rule: solved.rule[p] };
     if (p === 'sunrise') return entry;
     if (p === 'dhuhr' && friday && settings.jumuah && settings.jumuah.enabled) {
       entry.jumuah = true;
@@ -84,7 +85,7 @@ function computeDay(settings, date) {
     }
     return entry;
   });
-  return { date, ramadan, friday, entries };
+  return { date, ramadan, friday, entries, carried: solved.carried };
 }
 
 // What the screen shows at `now`:
@@ -116,7 +117,15 @@ export function displayState(settings, now) {
       if (!Number.isNaN(e.adhan) && e.adhan > now && (!next || e.adhan < next.adhan)) next = e;
     }
   }
-  return { now, parts: p, today: days[1], phase, current, next };
+  return { now, parts: p, today: days[1], phase, current, next, hijri: hijriShown(settings, now, today, days[1]) };
+}
+
+// The Hijri date on the screen: the civil day's, or, where the mosque turns
+// the Hijri day at sunset, the next day's from that day's Maghrib on.
+export function hijriShown(settings, now, today, day) {
+  const maghrib = day.entries.find((e) => e.prayer === 'maghrib').adhan;
+  const turned = settings.hijriAtMaghrib && now >= maghrib;
+  return hijriDate(turned ? addDays(today, 1) : today, settings.hijriAdjust);
 }
 
 // Sounds due in the interval (from, to]: the adhan of each prayer (full,

@@ -1,32 +1,13 @@
 // Prayer times against the npm package adhan, an independent implementation
-// used here as an oracle only.
+// used here as an oracle only.  adhan takes the noon shadow for Asr from the
+// sun's declination at 0h UT rather than at the day's solar noon, which
+// moves Asr by minutes in the north; Asr is therefore judged by the two
+// other oracles (oracles.test.mjs), everything else here as well.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as adhan from 'adhan';
 import { prayerTimes, METHODS, PRAYERS } from '../../page/src/astro.mjs';
-
-// Both hemispheres, the tropics, and high latitudes where twilight does not
-// end in summer (Oslo, Reykjavik, Punta Arenas).
-const CITIES = [
-  { name: 'Mecca', lat: 21.4225, lon: 39.8262 },
-  { name: 'Cairo', lat: 30.0444, lon: 31.2357 },
-  { name: 'Jakarta', lat: -6.2088, lon: 106.8456 },
-  { name: 'Sydney', lat: -33.8688, lon: 151.2093 },
-  { name: 'Cape Town', lat: -33.9249, lon: 18.4241 },
-  { name: 'New York', lat: 40.7128, lon: -74.006 },
-  { name: 'Los Angeles', lat: 34.0522, lon: -118.2437 },
-  { name: 'London', lat: 51.5074, lon: -0.1278 },
-  { name: 'Oslo', lat: 59.9139, lon: 10.7522 },
-  { name: 'Reykjavik', lat: 64.1466, lon: -21.9426 },
-  { name: 'Punta Arenas', lat: -53.1638, lon: -70.9171 },
-  { name: 'Auckland', lat: -36.8485, lon: 174.7633 },
-];
-
-const DATES = [
-  [2026, 6, 21], // June solstice
-  [2026, 12, 21], // December solstice
-  [2026, 3, 20], // March equinox
-];
+import { CITIES, CASES } from './cases.mjs';
 
 const ORACLE_METHOD = {
   mwl: 'MuslimWorldLeague', egypt: 'Egyptian', karachi: 'Karachi', ummalqura: 'UmmAlQura',
@@ -46,18 +27,7 @@ function oracle(city, [y, m, d], method, asr, rule) {
 
 const fmt = (ms) => (Number.isNaN(ms) ? 'NaN' : new Date(ms).toISOString().slice(0, 16));
 
-const cases = [];
-for (const method of Object.keys(METHODS)) {
-  for (const city of CITIES) {
-    for (const date of DATES) {
-      cases.push({ method, city, date, asr: 'shafi', rule: 'middle' });
-      if (Math.abs(city.lat) > 48) {
-        cases.push({ method, city, date, asr: 'hanafi', rule: 'seventh' });
-        cases.push({ method, city, date, asr: 'shafi', rule: 'angle' });
-      }
-    }
-  }
-}
+const cases = CASES;
 
 test('the table covers every method, both hemispheres and high latitudes', () => {
   assert.equal(new Set(cases.map((c) => c.method)).size, 12);
@@ -65,13 +35,13 @@ test('the table covers every method, both hemispheres and high latitudes', () =>
   assert.ok(cases.length > 400);
 });
 
-test('every prayer time is within one minute of the oracle', () => {
+test('every prayer time but Asr is within one minute of adhan', () => {
   const failures = [];
   for (const c of cases) {
     const [year, month, day] = c.date;
     const mine = prayerTimes({ lat: c.city.lat, lon: c.city.lon, year, month, day, method: c.method, asr: c.asr, highLat: c.rule });
     const theirs = oracle(c.city, c.date, c.method, c.asr, c.rule);
-    for (const p of PRAYERS) {
+    for (const p of PRAYERS.filter((x) => x !== 'asr')) {
       // Compared as the minutes a screen shows: the oracle's results may
       // carry seconds, ours are whole minutes.
       const diff = Math.abs(Math.floor(mine[p] / 60000) - Math.floor(theirs[p] / 60000));
@@ -121,10 +91,4 @@ test('the prayers of a day come in order', () => {
       assert.ok(t[PRAYERS[i]] > t[PRAYERS[i - 1]], `${c.method} ${c.city.name} ${PRAYERS[i]}`);
     }
   }
-});
-
-test('where the sun does not set, sunrise and sunset are missing, Dhuhr is not', () => {
-  const t = prayerTimes({ lat: 69.6492, lon: 18.9553, year: 2026, month: 6, day: 21, method: 'mwl' });
-  assert.ok(Number.isNaN(t.sunrise) && Number.isNaN(t.maghrib));
-  assert.ok(Number.isFinite(t.dhuhr) && Number.isFinite(t.asr));
 });

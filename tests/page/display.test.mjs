@@ -57,6 +57,47 @@ test('the Hijri and Gregorian dates are shown, the Hijri one adjustable', async 
   assert.deepEqual(texts, ['1 رمضان 1446هـ', '2 رمضان 1446هـ', '29 شعبان 1446هـ']);
 });
 
+test('the Hijri date turns at Maghrib when chosen; beyond the table it is marked as computed', async () => {
+  const s = settings({ hijriAtMaghrib: true });
+  const maghrib = daySchedule(s, { year: 2025, month: 2, day: 28, weekday: 5 }).entries.find((e) => e.prayer === 'maghrib').adhan;
+  const page = await openPage(env, { time: maghrib - 1500, settings: s, desk: false });
+  await page.clock.runFor(500);
+  assert.equal(await page.textContent('#date-hijri'), '29 شعبان 1446هـ');
+  await page.clock.runFor(2000);
+  assert.equal(await page.textContent('#date-hijri'), '1 رمضان 1446هـ');
+  await page.close();
+  const later = await openPage(env, { time: Date.UTC(2078, 0, 1, 9), settings: settings(), desk: false });
+  await later.clock.runFor(1000);
+  assert.match(await later.textContent('#date-hijri'), /^\d+ \S+( \S+)? 150\dهـ \(حسابي\)$/);
+  await later.close();
+});
+
+test('beyond the polar circle every prayer has a time, and the screen names the rule', async () => {
+  const tromso = { name: 'ترومسو', lat: 69.6492, lon: 18.9553, tz: 'Europe/Oslo' };
+  const cases = [
+    ['lat48', Date.UTC(2026, 5, 21, 10), /أقرب خط عرض \(48\.5 درجة\)/, /الفجر، الشروق، المغرب، العشاء/],
+    ['lastday', Date.UTC(2026, 11, 21, 10), /آخر يوم اكتملت فيه الأوقات \(\d+ (نوفمبر|أكتوبر)\)/, /الشروق/],
+  ];
+  for (const [highLat, time, ruleText, prayers] of cases) {
+    const page = await openPage(env, { time, settings: settings({ location: tromso, cityId: 'tromso', method: 'mwl', highLat }), desk: false });
+    await page.clock.runFor(1000);
+    const shown = await page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
+    assert.equal(shown.length, 6);
+    assert.ok(shown.every((x) => /^\d\d:\d\d$/.test(x)), shown.join(' '));
+    assert.equal(await page.isVisible('#rule-note'), true);
+    const note = await page.textContent('#rule-note');
+    assert.match(note, ruleText);
+    assert.match(note, prayers);
+    if (highLat === 'lat48') await page.screenshot({ path: path.join(ARTIFACTS, 'polar-day.png') });
+    await page.close();
+  }
+  // Where the sun gives every time, nothing is said.
+  const page = await openPage(env, { time: T0, settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.isVisible('#rule-note'), false);
+  await page.close();
+});
+
 // The sounds and phases around one prayer, computed in Node by the page's own
 // schedule for the same settings.
 const soundCases = [
@@ -134,6 +175,14 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.screenshot({ path: path.join(ARTIFACTS, 'settings.png') });
   let log = await hostLog(page);
   assert.ok(log.some((m) => /^d\d+\|info$/.test(m)) && log.some((m) => /^d\d+\|getrot$/.test(m)));
+  // The high-latitude rules, each explained under the choice.
+  const rules = await page.$$eval('select[name="highLat"] option', (os) => os.map((o) => o.value));
+  assert.deepEqual(rules, ['middle', 'seventh', 'angle', 'lat48', 'lat45', 'lastday']);
+  await page.selectOption('select[name="highLat"]', 'lat45');
+  assert.match(await page.textContent('#highlat-help'), /45 درجة/);
+  await page.selectOption('select[name="highLat"]', 'lastday');
+  assert.match(await page.textContent('#highlat-help'), /آخر يوم/);
+  await page.check('input[name="hijriAtMaghrib"]');
   await page.selectOption('select[name="city"]', 'cairo');
   await page.selectOption('select[name="rotation"]', '1');
   await page.click('#settings-save');
@@ -143,6 +192,7 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('tovira.settings')));
   assert.equal(stored.cityId, 'cairo');
   assert.equal(stored.method, 'egypt');
+  assert.equal(stored.hijriAtMaghrib, true);
   await page.reload();
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#place'), 'القاهرة');

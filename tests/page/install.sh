@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs what the page's tests and the Chromium stand-in web view need:
-# Debian's Chromium and its helpers from apt, playwright-core from npm.
+# Debian's Chromium and its helpers from apt; from npm (package-lock.json)
+# playwright-core, and the oracles the page is checked against: adhan,
+# praytime and astronomy-engine for the prayer times, moment-hijri and
+# hijri-converter for the Hijri calendar (page/make-hijri-table.mjs also reads
+# moment-hijri). None of them reaches the page.
 # Debian 12, as root or with sudo.
 #   apt: chromium (driven by playwright-core; no browser is ever downloaded),
 #        fonts-hosny-amiri (the page's fonts), ffmpeg (AAC encoder for the

@@ -105,6 +105,23 @@ test('Umm al-Qura in Ramadan by the Hijri calendar: Isha two hours after Maghrib
   assert.equal(shifted.ramadan, true);
 });
 
+test('the Hijri date turns at Maghrib where the mosque chooses so, else at midnight', () => {
+  // 28 February 2025 is 29 Sha'ban 1446; Ramadan begins on 1 March.
+  const date = { year: 2025, month: 2, day: 28 };
+  const atMaghrib = settings({ hijriAtMaghrib: true });
+  const maghrib = daySchedule(atMaghrib, date).entries.find((x) => x.prayer === 'maghrib').adhan;
+  const shown = (s, t) => { const h = displayState(s, t).hijri; return [h.month, h.day]; };
+  const cases = [
+    [atMaghrib, maghrib - 1000, [8, 29]],
+    [atMaghrib, maghrib, [9, 1]],
+    [settings(), maghrib, [8, 29]],
+    [settings({ hijriAtMaghrib: true, hijriAdjust: 1 }), maghrib, [9, 2]],
+    [atMaghrib, zoneInstant({ year: 2025, month: 3, day: 1 }, 0, 30, 'Asia/Riyadh'), [9, 1]],
+    [settings(), zoneInstant({ year: 2025, month: 3, day: 1 }, 0, 30, 'Asia/Riyadh'), [9, 1]],
+  ];
+  for (const [s, t, want] of cases) assert.deepEqual(shown(s, t), want, new Date(t).toISOString());
+});
+
 test('display phases around a prayer, and the next prayer across midnight', () => {
   const s = settings({ prayerMinutes: 10, adhkarMinutes: 5 });
   const day = daySchedule(s, { year: 2026, month: 5, day: 12 });
