@@ -24,8 +24,9 @@ What is measured, and why so:
   happens in a network namespace of its own, with no interface up: nothing in
   it can reach any port. The log is read afterwards: every timed start must have started the
   view, so a run that fell into another branch cannot pass for a fast start.
-- tovira-probe's startup-time gives the figure (WaitForInputIdle), refuses a
-  program that ended before it was idle or is idle without a painted window
+- tovira-probe's startup-time gives the figure (WaitForInputIdle: the first
+  moment the program's queue is empty, a pending paint included), refuses a
+  program that ended before it was idle or is idle without a visible window
   of its own, and makes sure each copy has ended before the next starts.
 - The two programs take turns, the first of each pair alternating, so that a
   drift in the machine's load falls on both alike.
@@ -51,7 +52,7 @@ PROBE_FAILURES = {
     2: "could not be started",
     3: "was not idle within 30 s",
     4: "ended before it was idle",
-    5: "was idle without a painted, visible window of its own",
+    5: "was idle without a visible window of its own",
     6: "did not end when its window was closed",
 }
 

@@ -139,17 +139,16 @@ BOOL CALLBACK closeWindowsOf(HWND w, LPARAM pid) {
   return TRUE;
 }
 
-struct PaintedWindow {
+struct VisibleWindow {
   DWORD pid;
   bool found;
 };
 
-// A visible top-level window of that process with nothing left to paint.
-BOOL CALLBACK findPaintedWindow(HWND w, LPARAM p) {
-  auto* want = reinterpret_cast<PaintedWindow*>(p);
+BOOL CALLBACK findVisibleWindow(HWND w, LPARAM p) {
+  auto* want = reinterpret_cast<VisibleWindow*>(p);
   DWORD owner = 0;
   GetWindowThreadProcessId(w, &owner);
-  if (owner == want->pid && IsWindowVisible(w) && !GetUpdateRect(w, nullptr, FALSE)) {
+  if (owner == want->pid && IsWindowVisible(w)) {
     want->found = true;
     return FALSE;
   }
@@ -158,10 +157,13 @@ BOOL CALLBACK findPaintedWindow(HWND w, LPARAM p) {
 
 // Milliseconds from CreateProcess to the moment the program first waits for
 // input: its window has been created and painted, and its loop is idle.
+// Idle means its queue held nothing, a pending paint included, so a window
+// visible then has been painted; whether its update region is still empty
+// a moment later is not asked: the display server may expose it again.
 // Exit codes: 2 not started, 3 never idle within 30 s, 4 ended before it was
 // idle (the system then ends the wait as well: a program that hands over to
 // another copy, or a second copy that steps aside, would look fast), 5 idle
-// with no painted, visible window of its own, 6 did not end when asked to.
+// with no visible window of its own, 6 did not end when asked to.
 int startupTime(wchar_t* commandLine) {
   LARGE_INTEGER freq, t0, t1;
   QueryPerformanceFrequency(&freq);
@@ -170,12 +172,12 @@ int startupTime(wchar_t* commandLine) {
   if (!c.ok) return 2;
   const DWORD idle = WaitForInputIdle(c.pi.hProcess, 30000);
   QueryPerformanceCounter(&t1);
-  PaintedWindow painted{c.pi.dwProcessId, false};
-  EnumWindows(findPaintedWindow, reinterpret_cast<LPARAM>(&painted));
+  VisibleWindow shown{c.pi.dwProcessId, false};
+  EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&shown));
   int rc = 0;
   if (idle != 0) rc = 3;
   else if (WaitForSingleObject(c.pi.hProcess, 0) == WAIT_OBJECT_0) rc = 4;
-  else if (!painted.found) rc = 5;
+  else if (!shown.found) rc = 5;
   EnumWindows(closeWindowsOf, static_cast<LPARAM>(c.pi.dwProcessId));
   // The next measurement must not meet this copy still running.
   if (WaitForSingleObject(c.pi.hProcess, 10000) != WAIT_OBJECT_0) {
