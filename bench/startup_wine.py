@@ -10,8 +10,9 @@ one virtual display. Prints the figures and the ratio; judges nothing.
 What is measured, and why so:
 - The release build, placed in the prefix's %LOCALAPPDATA%\\Tovira as the
   installer leaves it, so that it starts as itself instead of installing
-  itself and handing over to another copy. One untimed start first unpacks
-  the page the way installing does; every timed start then finds it in place.
+  itself and handing over to another copy. Two untimed starts of each
+  program come first: Tovira's first unpacks the page the way installing
+  does, and every timed start finds it in place, with warm caches.
 - A PC that shows the page has the WebView2 runtime, so the timed starts
   take the runtime-present branch: the stand-in runtime (tests/standin) is
   recorded in the prefix as the installed runtime. It answers every step at
@@ -22,8 +23,9 @@ What is measured, and why so:
 - That branch opens no socket (time and page updates wait for the page to
   ask). Where the system lets us make one (as root), the whole run moreover
   happens in a network namespace of its own, with no interface up: nothing in
-  it can reach any port. The log is read afterwards: every timed start must have started the
-  view, so a run that fell into another branch cannot pass for a fast start.
+  it can reach any port. The log is read afterwards: every start must have
+  set up the view, so a run that fell into another branch cannot pass for a
+  fast start.
 - tovira-probe's startup-time gives the figure (WaitForInputIdle: the first
   moment the program's queue is empty, a pending paint included), refuses a
   program that ended before it was idle or is idle without a visible window
