@@ -31,7 +31,8 @@ run: dist/Tovira.exe
 test:
 	tools/test.sh
 
-bench: deps
+bench: deps dist/Tovira.exe
+	python3 bench/exe_size.py dist/Tovira.exe
 	cmake --preset native-bench >/dev/null
 	cmake --build --preset native-bench
 	for b in build/native-bench/bench/*_bench; do echo "== $$b"; $$b; done

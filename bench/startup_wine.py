@@ -1,44 +1,144 @@
 #!/usr/bin/env python3
-"""Start-up time under Wine: from CreateProcess to the first idle message loop
-after the window has been painted, for Tovira.exe and for a bare Win32
-window program built alongside, measured in turn in one prefix and one
-virtual display. Prints the figures and the ratio; judges nothing."""
+"""Start-up time under Wine: from CreateProcess to the first moment the
+program waits for input with its window painted, for the installed copy of
+the release build (the copy a PC starts at logon) and for a bare Win32
+window (tests/tools/bare_window.cpp), in alternated runs in one prefix and
+one virtual display. Prints the figures and the ratio; judges nothing.
+
+    startup_wine.py [RUNS] [--exe PATH]     PATH: default dist/Tovira.exe
+
+What is measured, and why so:
+- The release build, placed in the prefix's %LOCALAPPDATA%\\Tovira as the
+  installer leaves it, so that it starts as itself instead of installing
+  itself and handing over to another copy. Two untimed starts of each
+  program come first: Tovira's first unpacks the page the way installing
+  does, and every timed start finds it in place, with warm caches.
+- A PC that shows the page has the WebView2 runtime, so the timed starts
+  take the runtime-present branch: the stand-in runtime (tests/standin) is
+  recorded in the prefix as the installed runtime. It answers every step at
+  once, so the figure is the host's own cost: loading, the single-instance
+  guard, the unpack check, the window and its first paint, and handing the
+  view its settings. A real runtime starts its browser processes in the
+  background; the host's loop is idle, its window painted, before they answer.
+- That branch opens no socket (time and page updates wait for the page to
+  ask). Where the system lets us make one (as root), the whole run moreover
+  happens in a network namespace of its own, with no interface up: nothing in
+  it can reach any port. The log is read afterwards: every start must have
+  set up the view, so a run that fell into another branch cannot pass for a
+  fast start.
+- tovira-probe's startup-time gives the figure (WaitForInputIdle: the first
+  moment the program's queue is empty, a pending paint included), refuses a
+  program that ended before it was idle or is idle without a visible window
+  of its own, and makes sure each copy has ended before the next starts.
+- The two programs take turns, the first of each pair alternating, so that a
+  drift in the machine's load falls on both alike.
+"""
+import argparse
+import os
+import re
+import shutil
 import statistics
+import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests/e2e"))
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent
+sys.path.insert(0, str(REPO / "tests/e2e"))
+import standin  # noqa: E402
 import winebed  # noqa: E402
 from winebed import BIN_DIR  # noqa: E402
 
-RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 15
+ISOLATED = "TOVIRA_BENCH_NO_NETWORK"
+PROBE_FAILURES = {
+    2: "could not be started",
+    3: "was not idle within 30 s",
+    4: "ended before it was idle",
+    5: "was idle without a visible window of its own",
+    6: "did not end when its window was closed",
+}
+
+
+def isolate():
+    """Runs this script again in a network namespace of its own, if the
+    system lets us make one; returns only when it does not."""
+    if os.environ.get(ISOLATED) or not shutil.which("unshare"):
+        return
+    if subprocess.run(["unshare", "--net", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+        return
+    os.environ[ISOLATED] = "1"
+    os.execvp("unshare", ["unshare", "--net", sys.executable, str(Path(__file__).resolve()), *sys.argv[1:]])
+
+
+def windows_path(bed, path):
+    return "C:\\" + str(path.relative_to(bed.prefix / "drive_c")).replace("/", "\\")
+
+
+def place(bed, exe):
+    """Tovira where the installer puts it, the bare window beside it in a
+    folder of its own, and the stand-in recorded as the installed runtime."""
+    drive_c = bed.prefix / "drive_c"
+    shutil.copytree(standin.STANDIN_DIR / "runtime" / standin.VERSION, drive_c / "rt" / standin.VERSION)
+    rc, _ = bed.wine("reg", "add", standin.CLIENT_KEY, "/v", "EBWebView", "/d", rf"C:\rt\{standin.VERSION}", "/f")
+    if rc != 0:
+        raise RuntimeError("could not record the stand-in runtime")
+    bed.install_dir.mkdir(parents=True, exist_ok=True)
+    shutil.copy(exe, bed.install_dir / "Tovira.exe")
+    bare_dir = bed.local_app_data / "Bare"
+    bare_dir.mkdir(parents=True, exist_ok=True)
+    shutil.copy(BIN_DIR / "bare-window.exe", bare_dir / "bare-window.exe")
+    return windows_path(bed, bed.install_dir / "Tovira.exe"), windows_path(bed, bare_dir / "bare-window.exe")
 
 
 def once(bed, exe):
-    rc, out = bed.probe("startup-time", exe, timeout=60)
+    rc, out = bed.probe("startup-time", exe, timeout=90)
     if rc != 0:
-        raise RuntimeError(f"startup-time {exe} failed with {rc}")
+        raise RuntimeError(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
     return float(out.strip().splitlines()[-1])
 
 
+def started_views(bed):
+    return len(re.findall(r"^\S+ \S+ started, wv2 ", bed.log_text(), re.M))
+
+
 def row(name, values):
-    return f"{name:<14} median {statistics.median(values):8.1f} ms   min {min(values):8.1f}   max {max(values):8.1f}"
+    return (f"{name:<12} median {statistics.median(values):7.1f} ms   mean {statistics.mean(values):7.1f}   "
+            f"min {min(values):7.1f}   max {max(values):7.1f}")
 
 
 def main():
-    tovira, bare, ratios = [], [], []
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("runs", nargs="?", type=int, default=30)
+    parser.add_argument("--exe", type=Path, default=REPO / "dist/Tovira.exe")
+    args = parser.parse_args()
+    if not args.exe.is_file():
+        sys.exit(f"{args.exe}: no such file (make builds dist/Tovira.exe)")
+    isolate()
+
+    tovira, bare = [], []
     with winebed.Bed("bench-startup", "1920x1080") as bed:
-        once(bed, BIN_DIR / "Tovira.exe")  # warm-up: first loads fill the caches
-        once(bed, BIN_DIR / "bare-window.exe")
-        for _ in range(RUNS):
-            t = once(bed, BIN_DIR / "Tovira.exe")
-            b = once(bed, BIN_DIR / "bare-window.exe")
-            tovira.append(t)
-            bare.append(b)
-            ratios.append(t / b)
-    print(f"start-up to first painted, idle window under Wine, {RUNS} runs each, alternated")
+        tovira_exe, bare_exe = place(bed, args.exe.resolve())
+        # Untimed: the first start unpacks the page, as installing does, and
+        # both fill the caches a PC has warm at its second start.
+        for _ in range(2):
+            once(bed, tovira_exe)
+            once(bed, bare_exe)
+        for i in range(args.runs):
+            pair = [(tovira, tovira_exe), (bare, bare_exe)]
+            for values, exe in (pair if i % 2 == 0 else pair[::-1]):
+                values.append(once(bed, exe))
+        views = started_views(bed)
+    if views != args.runs + 2:
+        raise RuntimeError(f"{views} of {args.runs + 2} starts set up the view: the runs did not all take the "
+                           "runtime-present branch")
+
+    ratios = [t / b for t, b in zip(tovira, bare)]
+    network = "none (a network namespace of its own)" if os.environ.get(ISOLATED) else \
+        "the machine's (no namespace allowed); the measured branch opens no socket"
+    print(f"start-up to first painted, idle window under Wine, {args.runs} runs each, alternated")
+    print(f"  {args.exe} ({args.exe.stat().st_size:,} bytes), installed copy, stand-in runtime; network: {network}")
     print(row("Tovira.exe", tovira))
-    print(row("bare-window", bare))
+    print(row("bare window", bare))
     print(f"ratio Tovira/bare: median of pairs {statistics.median(ratios):.2f}, "
           f"of medians {statistics.median(tovira) / statistics.median(bare):.2f}")
 

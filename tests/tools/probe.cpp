@@ -103,10 +103,18 @@ struct Child {
   bool ok = false;
 };
 
+// The child gets no standard handles of ours. Without STARTF_USESTDHANDLES
+// the system hands it the probe's own, and under Wine that makes the probe's
+// output pipe the child's stdout: a program that starts another (Tovira
+// installing itself hands over to the installed copy) then keeps the pipe
+// open after the probe has ended, and whoever reads the probe's output waits
+// for a copy that may run for ever.
 Child start(wchar_t* commandLine) {
   Child c;
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nullptr;
   c.ok = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &c.pi) != 0;
   return c;
 }
@@ -131,8 +139,31 @@ BOOL CALLBACK closeWindowsOf(HWND w, LPARAM pid) {
   return TRUE;
 }
 
+struct VisibleWindow {
+  DWORD pid;
+  bool found;
+};
+
+BOOL CALLBACK findVisibleWindow(HWND w, LPARAM p) {
+  auto* want = reinterpret_cast<VisibleWindow*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == want->pid && IsWindowVisible(w)) {
+    want->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // Milliseconds from CreateProcess to the moment the program first waits for
 // input: its window has been created and painted, and its loop is idle.
+// Idle means its queue held nothing, a pending paint included, so a window
+// visible then has been painted; whether its update region is still empty
+// a moment later is not asked: the display server may expose it again.
+// Exit codes: 2 not started, 3 never idle within 30 s, 4 ended before it was
+// idle (the system then ends the wait as well: a program that hands over to
+// another copy, or a second copy that steps aside, would look fast), 5 idle
+// with no visible window of its own, 6 did not end when asked to.
 int startupTime(wchar_t* commandLine) {
   LARGE_INTEGER freq, t0, t1;
   QueryPerformanceFrequency(&freq);
@@ -141,11 +172,22 @@ int startupTime(wchar_t* commandLine) {
   if (!c.ok) return 2;
   const DWORD idle = WaitForInputIdle(c.pi.hProcess, 30000);
   QueryPerformanceCounter(&t1);
+  VisibleWindow shown{c.pi.dwProcessId, false};
+  EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&shown));
+  int rc = 0;
+  if (idle != 0) rc = 3;
+  else if (WaitForSingleObject(c.pi.hProcess, 0) == WAIT_OBJECT_0) rc = 4;
+  else if (!shown.found) rc = 5;
   EnumWindows(closeWindowsOf, static_cast<LPARAM>(c.pi.dwProcessId));
-  WaitForSingleObject(c.pi.hProcess, 10000);
+  // The next measurement must not meet this copy still running.
+  if (WaitForSingleObject(c.pi.hProcess, 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(c.pi.hProcess, 1);
+    WaitForSingleObject(c.pi.hProcess, 10000);
+    if (rc == 0) rc = 6;
+  }
   CloseHandle(c.pi.hThread);
   CloseHandle(c.pi.hProcess);
-  if (idle != 0) return 3;
+  if (rc != 0) return rc;
   std::printf("%.3f\n", 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
   return 0;
 }
