@@ -267,6 +267,7 @@ class Standin : public ::testing::Test {
   ScopedEnv journalEnv_{L"TOVIRA_STANDIN_JOURNAL", journal_.c_str()};
   ScopedEnv controlEnv_{L"TOVIRA_STANDIN_CONTROL", control().c_str()};
   ScopedEnv failEnv_{L"TOVIRA_STANDIN_FAIL", nullptr};
+  ScopedEnv failTimesEnv_{L"TOVIRA_STANDIN_FAIL_TIMES", nullptr};
   ScopedEnv noV3Env_{L"TOVIRA_STANDIN_NO_V3", nullptr};
   ScopedEnv oldSettingsEnv_{L"TOVIRA_STANDIN_OLD_SETTINGS", nullptr};
   ScopedEnv noSettingsEnv_{L"TOVIRA_STANDIN_NO_SETTINGS", nullptr};
@@ -891,6 +892,55 @@ TEST_F(Standin, ControlFilesGoToTheNewestOpenViewOfTheProcess) {
   });
   EXPECT_EQ(toNew, (std::vector<std::string>{"n1", "n2", "n3"}));
   EXPECT_EQ(toOld, (std::vector<std::string>{"o1"}));
+}
+
+TEST_F(Standin, FailTimesFailsOnlyTheFirstAttemptsAtTheStep) {
+  struct Case {
+    const wchar_t* step;
+    const wchar_t* times;
+    std::vector<bool> failed;  // attempt by attempt
+  } cases[] = {
+      {L"env", L"2", {true, true, false, false}},
+      {L"create", L"1", {true, false, false}},
+      {L"controller", L"3", {true, true, true, false, false}},
+      {L"env", L"0", {false, false}},
+      {L"controller", L"", {true, true, true}},  // empty: no limit, as unset
+      {L"env", L"two", {true, true, true}},      // unreadable: refused, no limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.step) + " times " + narrow(c.times));
+    ScopedEnv fail(L"TOVIRA_STANDIN_FAIL", c.step);
+    ScopedEnv times(L"TOVIRA_STANDIN_FAIL_TIMES", c.times);
+    std::vector<bool> failed;
+    onUiThread([&] {
+      Session shared;  // the controller attempts share one environment, as a host's retries may
+      for (size_t i = 0; i < c.failed.size(); ++i) {
+        if (std::wstring(c.step) == L"controller") {
+          if (!shared.environment) {
+            ASSERT_EQ(shared.startThroughLoader(userData()), S_OK);
+            ASSERT_TRUE(shared.waitEnvironment());
+            ASSERT_TRUE(shared.environment);
+          }
+          shared.controllerResult.reset();
+          ASSERT_EQ(shared.startController(), S_OK);
+          ASSERT_TRUE(shared.waitController());
+          failed.push_back(FAILED(*shared.controllerResult));
+          shared.controller.reset();
+          continue;
+        }
+        Session s;
+        const HRESULT created = s.startThroughLoader(userData());
+        if (FAILED(created)) {
+          failed.push_back(true);
+          continue;
+        }
+        ASSERT_TRUE(s.waitEnvironment());
+        failed.push_back(FAILED(*s.environmentResult));
+      }
+    });
+    EXPECT_EQ(failed, c.failed);
+  }
+  EXPECT_TRUE(journalHas("KnobRefused\tTOVIRA_STANDIN_FAIL_TIMES\ttwo\tnot a decimal count"));
 }
 
 TEST_F(Standin, FeatureKnobsPlayAnOlderOrFailingRuntime) {
