@@ -28,7 +28,9 @@ class ProcessFailures(unittest.TestCase):
             bed.start_tovira()
             self.assertTrue(started(bed))
             bed.process_failed(1)
-            self.assertTrue(bed.wait_journal(lambda j: ["Reload"] in after(j, ["ProcessFailed", "1"])), bed.journal())
+            # The stand-in journals the event once its handlers have returned.
+            self.assertTrue(bed.wait_journal(lambda j: ["ProcessFailed", "1"] in j), bed.journal())
+            self.assertIn(["Reload"], after(bed.journal(), ["get_ProcessFailedKind"]))
             self.assertEqual(len(log_lines(bed, "web view: render process exited -> reload")), 1, bed.log_text())
 
     def test_a_hanging_renderer_is_reloaded_once_when_it_hangs_past_the_limit(self):
@@ -80,7 +82,7 @@ class ProcessFailures(unittest.TestCase):
             bed.process_failed(0)
             self.assertTrue(poll(lambda: " web view recreated, wv2 " in bed.log_text()), bed.log_text())
             again = after(bed.journal(), ["ProcessFailed", "0"])
-            self.assertIn(["Close"], again, "the closed view is let go of")
+            self.assertIn("Close", [e[0] for e in again], "the closed view is let go of")
             self.assertEqual(setup_calls(again)[:len(first)], first, "not the same set-up as at start-up")
             self.assertEqual(len(log_lines(bed, "web view: browser process exited -> new web view")), 1)
             # The page's bridge works on the new view.
@@ -119,7 +121,7 @@ class Ending(unittest.TestCase):
             self.assertTrue(started(bed))
             end(bed)
             self.assertEqual(proc.wait(timeout=30), 0)
-            self.assertIn(["Close"], bed.journal(), "the controller was not closed")
+            self.assertIn(["Close", "parent alive"], bed.journal(), "the controller was not closed before the window went")
             return bed.log_text()
 
     def test_the_pages_exit_ends_with_0_after_closing_the_controller(self):

@@ -109,8 +109,9 @@ HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(ICoreWebView2Control
 }
 
 HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller* p) {
-  journal("Close");
   auto* c = self(p);
+  // A host should close the controller while its window still stands.
+  journal("Close", {IsWindow(c->parent) ? "parent alive" : "parent gone"});
   closeWebView(c->webView.get());
   c->otherEvents.clear();
   return S_OK;

@@ -811,7 +811,7 @@ TEST_F(Standin, AClosedViewRefusesEveryCallButIUnknownCloseAndRemovalWhicheverWa
     ASSERT_EQ(lines.size(), calls.size());
     for (size_t i = 0; i < calls.size(); ++i)
       EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), calls[i].line) << "a refused call was not journaled";
-    EXPECT_EQ(journalLines().back(), "Close");
+    EXPECT_EQ(journalLines().back().substr(0, 6), "Close\t");
   }
 }
 
