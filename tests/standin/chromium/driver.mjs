@@ -267,6 +267,13 @@ async function replacePage() {
   return page;
 }
 
+// A killed browser's helpers may still be writing into its profile for a
+// moment: the folder goes when it can, in the background, and a folder that
+// will not go is left to the system's temporary files, never fatal.
+function removeProfile(profile) {
+  if (profile) fs.rm(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 }, () => {});
+}
+
 // The browser process ended without the host asking: the runtime's view is
 // closed with it, and the host has to make a new one.
 function browserGone(context) {
@@ -278,9 +285,9 @@ function browserGone(context) {
   state.crashed = false;
   state.dead = true;
   state.relaunch = true;
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
   emit({ event: 'browser-exit' });
   processFailed(BROWSER_PROCESS_EXITED);
+  removeProfile(profile);
 }
 
 async function closeView() {
@@ -290,7 +297,7 @@ async function closeView() {
   state.profile = null;
   state.crashed = false;
   if (context) await context.close().catch(() => {});
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  removeProfile(profile);
 }
 
 // A call that fails in the browser (a script that throws, a document going
