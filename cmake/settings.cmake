@@ -9,12 +9,16 @@ set(TOVIRA_VIRTUAL_HOST "app.tovira.local" CACHE STRING "Private host name under
 if(TOVIRA_TEST_ENDPOINTS)
   set(watchdog_limit_ms 30000)
   set(watchdog_period_ms 1000)
+  set(hang_limit_ms 5000)
 else()
   set(watchdog_limit_ms 120000)
   set(watchdog_period_ms 30000)
+  set(hang_limit_ms 30000)
 endif()
 set(TOVIRA_WATCHDOG_LIMIT_MS ${watchdog_limit_ms} CACHE STRING "Page silence after which the watchdog reloads it (ms)")
 set(TOVIRA_WATCHDOG_PERIOD_MS ${watchdog_period_ms} CACHE STRING "How often the watchdog looks (ms)")
+set(TOVIRA_HANG_LIMIT_MS ${hang_limit_ms} CACHE STRING
+    "How long the page's renderer may stay unresponsive before the page is reloaded, once per hang (ms)")
 
 # The time sources and the product's web site. SNTP
 # servers are "host:port"; the test build's loopback ports are where

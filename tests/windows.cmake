@@ -39,9 +39,10 @@ foreach(script ${e2e_tests})
 endforeach()
 add_subdirectory(standin)
 # Tests that serve the test build's fixed endpoints (the SNTP ports
-# 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns.
+# 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns,
+# and so do those that run the real page, whose "time" requests reach them.
 set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
-                     PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
+                     e2e.test_real_page_recovery PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
 
 # record-args stands in for a console tool and writes down how it was started.
 # Built as itself for the unit tests of runHidden, and as powershell.exe and

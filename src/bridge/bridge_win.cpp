@@ -66,11 +66,15 @@ void jsReply(PageLink& link, std::string_view id, std::string_view value) {
 BridgeHost makeBridgeHost(PageLink& link) {
   BridgeHost h;
   h.reply = [&link](std::string_view id, std::string_view value) { jsReply(link, id, value); };
-  h.heartbeat = [&link] { link.window.lastHeartbeat = MonoClock::now(); };
+  h.heartbeat = [&link] {
+    link.window.lastHeartbeat = MonoClock::now();
+    link.window.ladder.heartbeat();
+    link.webView.hang.responsive();
+  };
   h.tickMs = tickMsNow;
   h.wallMs = wallMsNow;
   h.runtimeVersion = runtimeVersion;
-  h.closeWindow = [&link] { DestroyWindow(link.window.hwnd); };
+  h.closeWindow = [&link] { closeWindow(link.window); };
   h.startTime = [&link](std::string id) { startTime(link, id); };
   h.display = primaryDisplay();
   h.storeRotation = [](uint32_t n) { regSetDWORD("rot", n); };

@@ -58,6 +58,18 @@ int closeWindow(const wchar_t* cls) {
   return (w && PostMessageW(w, WM_CLOSE, 0, 0)) ? 0 : 1;
 }
 
+// What Windows tells every top-level window at log-off or shut-down: may the
+// session end (the answer is printed), then that it does.
+int endSession(const wchar_t* cls) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  const LRESULT may = SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  std::printf("queryendsession=%d\n", may ? 1 : 0);
+  std::fflush(stdout);
+  SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, nullptr);
+  return 0;
+}
+
 // Moves the window off its place, then tells it the display changed, as the
 // system does after a rotation or a new resolution.
 int displayChange(const wchar_t* cls) {
@@ -221,6 +233,7 @@ int foregroundAfter(wchar_t* commandLine) {
 
 int usage() {
   std::fputs("usage: tovira-probe find-window [class] | wait-window MS [class] | close [class] | display-change [class] |\n"
+             "       end-session [class] |\n"
              "       show-box | dismiss-box | run MS CMDLINE |\n"
              "       startup-time CMDLINE | foreground-after CMDLINE | crash\n",
              stderr);
@@ -245,6 +258,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"find-window") return findWindow(argc > 2 ? argv[2] : cls);
   if (cmd == L"wait-window" && argc > 2) return waitWindow(argc > 3 ? argv[3] : cls, std::wcstoul(argv[2], nullptr, 10));
   if (cmd == L"close") return closeWindow(argc > 2 ? argv[2] : cls);
+  if (cmd == L"end-session") return endSession(argc > 2 ? argv[2] : cls);
   if (cmd == L"show-box") return showBox();
   if (cmd == L"dismiss-box") return dismissBox();
   if (cmd == L"display-change") return displayChange(argc > 2 ? argv[2] : cls);
