@@ -70,6 +70,10 @@ set(TOVIRA_LINK_REDIRECTOR_HOST "${link_redirector_host}" CACHE STRING "Host (an
 # Not cache variables: they follow the signer of this build folder.
 set(TOVIRA_TEST_SIGNER_SHA1 "${test_signer_sha1}")
 set(TOVIRA_TEST_SIGNER_ORG "${test_signer_org}")
+# The most a download may bring; a longer body is an error and nothing of it
+# is kept. Generous: the page is about 4.4 MB, the bootstrapper under 2 MB.
+set(TOVIRA_PAGE_MAX_BYTES 16777216 CACHE STRING "Largest page update accepted (bytes)")
+set(TOVIRA_BOOTSTRAPPER_MAX_BYTES 67108864 CACHE STRING "Largest web view runtime bootstrapper accepted (bytes)")
 # C++ initialisers for the two lists: "a", "b", ...
 list(JOIN TOVIRA_NTP_SERVERS "\", \"" TOVIRA_NTP_SERVERS_CXX)
 set(TOVIRA_NTP_SERVERS_CXX "\"${TOVIRA_NTP_SERVERS_CXX}\"")

@@ -11,7 +11,7 @@ namespace tovira {
 std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   const std::string candidate = joinPath(env.appDir, "index.html.new");
   const std::string url = formatLog("%s/app/index.html?v=%d", {renderLogArg(env.baseUrl), renderLogArg(n)});
-  if (MaybeError err = env.download(url, candidate, kMinPageBytes)) {
+  if (MaybeError err = env.download(url, candidate, kMinPageBytes, env.maxPageBytes)) {
     logf("update download: %v", *err);
     return "err";
   }

@@ -13,19 +13,22 @@
 
 #include "sys/download.h"
 #include "sys/files.h"
+#include "tovira_settings.h"
 
 namespace tovira {
 
 // A downloaded page shorter than this is cut off, whatever it says.
 inline constexpr int64_t kMinPageBytes = 1048576;
 
-using DownloadFn = std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen)>;
+using DownloadFn =
+    std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen)>;
 
 struct PageUpdateEnv {
   std::string appDir;   // holds "index.html" and the update's files
   std::string baseUrl;  // "https://host", no trailing slash
   DownloadFn download;
   FileOps files;
+  int64_t maxPageBytes = settings::kPageMaxBytes;
 };
 
 // Fetches build n (> 0) from baseUrl + "/app/index.html?v=n", installs it

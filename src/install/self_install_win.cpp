@@ -27,7 +27,7 @@ MaybeError replaceExecutable(const std::string& target, const std::string& bytes
   const std::string old = target + ".old";
   // On disk before it is renamed into place: a power cut must not leave an
   // empty Tovira.exe where a working one stood.
-  if (MaybeError e = writeNewFlushed(tmp, bytes)) {
+  if (MaybeError e = systemFileOps().writeNew(tmp, bytes)) {
     DeleteFileW(wide(tmp).c_str());
     return e;
   }

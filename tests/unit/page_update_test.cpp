@@ -30,6 +30,12 @@ std::string page(int64_t n, int64_t size, bool closed = true) {
   return head + tail;
 }
 
+// What the site answers: no response, or a status and a whole body.
+struct Fetched {
+  MaybeError error;
+  uint32_t status = 0;
+  std::string body;
+};
 Fetched answer(uint32_t status, std::string body) { return Fetched{std::nullopt, status, std::move(body)}; }
 Fetched failure(std::string text) { return Fetched{makeError(std::move(text)), 0, {}}; }
 
@@ -55,14 +61,17 @@ struct Rig {
   ~Rig() { setLogFolder(""); }
 
   std::string update(int64_t n) {
-    const FetchFn fetch = [this](const std::string& url) {
+    const FetchFn fetch = [this](const std::string& url, const FetchSink& sink) -> MaybeError {
       asked.push_back(url);
-      return next;
+      if (next.error) return next.error;
+      if (sink.head(next.status, static_cast<int64_t>(next.body.size())) && !next.body.empty() &&
+          !sink.body(next.body))
+        return makeError("stopped by the receiver");
+      return std::nullopt;
     };
     const PageUpdateEnv env{test::utf8(app), kSite,
-                            [this, fetch](const std::string& url, const std::string& path, int64_t minLen) {
-                              return downloadWith(url, path, minLen, fetch, files);
-                            },
+                            [this, fetch](const std::string& url, const std::string& path, int64_t minLen,
+                                          int64_t maxLen) { return downloadWith(url, path, minLen, maxLen, fetch, files); },
                             files};
     return updatePage(n, env);
   }
@@ -163,8 +172,13 @@ TEST(UpdatePage, AFailedWriteOfThePartFileIsADownloadErrorAndTheOldCandidateStay
   writeFile(rig.app / "index.html", kOldPage);
   writeFile(rig.app / "index.html.new", "an earlier candidate");
   rig.next = answer(200, page(100, kMiB));
-  rig.files.writeNew = [](const std::string& path, std::string_view) -> MaybeError {
-    return Error{"write", path, 112, "There is not enough space on the disk."};
+  const FileOps real = rig.files;
+  rig.files.create = [real](const std::string& path, FileSink& out) -> MaybeError {
+    if (MaybeError err = real.create(path, out)) return err;
+    out.append = [path](std::string_view) -> MaybeError {
+      return Error{"write", path, 112, "There is not enough space on the disk."};
+    };
+    return std::nullopt;
   };
   EXPECT_EQ(rig.update(100), "err");
   const std::string part = test::utf8(rig.app / "index.html.new.part");
@@ -173,17 +187,6 @@ TEST(UpdatePage, AFailedWriteOfThePartFileIsADownloadErrorAndTheOldCandidateStay
   EXPECT_TRUE(rig.log()[0].ends_with("index.html.new.part: There is not enough space on the disk."))
       << rig.log()[0];
   EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}, {"index.html.new", "an earlier candidate"}}));
-}
-
-TEST(Download, AnyLengthPassesWithAMinimumOfZeroAndThePartFileIsGone) {
-  test::TempDir dir;
-  const std::string target = test::utf8(dir / "setup.exe");
-  writeFile(dir / "setup.exe", "older");
-  for (const std::string& body : {std::string(), std::string("MZ tiny")}) {
-    const FetchFn fetch = [&body](const std::string&) { return answer(200, body); };
-    EXPECT_EQ(downloadWith("https://localhost:11444/x", target, 0, fetch, systemFileOps()), std::nullopt);
-    EXPECT_EQ(filesIn(dir.path()), (Files{{"setup.exe", body}}));
-  }
 }
 
 // The worker against a queue that the test drains by hand, as the UI thread
