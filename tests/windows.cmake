@@ -99,3 +99,15 @@ add_custom_command(OUTPUT ${impostor_dir}/standin-bootstrapper.exe
                    VERBATIM)
 add_custom_target(impostor-bootstrapper ALL DEPENDS ${impostor_dir}/standin-bootstrapper.exe)
 add_dependencies(tovira_tests impostor-bootstrapper)
+
+# Pages signed by openssl with the build folder's page key, and with another
+# key, for ecdsa_win_test.cpp: the system's check must agree with openssl.
+set(page_signatures ${PROJECT_BINARY_DIR}/bin/page-signatures)
+add_custom_command(OUTPUT ${page_signatures}/stamp
+                   COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/make_page_signatures.sh ${page_signatures}
+                           ${TOVIRA_TEST_PAGE_KEY_FILE}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/make_page_signatures.sh
+                           ${PROJECT_SOURCE_DIR}/tools/sign_page.sh ${TOVIRA_TEST_PAGE_KEY_FILE}
+                   VERBATIM)
+add_custom_target(page-signatures ALL DEPENDS ${page_signatures}/stamp)
+add_dependencies(tovira_tests page-signatures)
