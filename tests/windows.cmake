@@ -111,3 +111,10 @@ add_custom_command(OUTPUT ${page_signatures}/stamp
                    VERBATIM)
 add_custom_target(page-signatures ALL DEPENDS ${page_signatures}/stamp)
 add_dependencies(tovira_tests page-signatures)
+
+# A WebView2Loader.dll that only writes down who loaded it, for the tests
+# that put it in a download folder (test_install.py).
+add_library(decoy-loader SHARED tools/decoy_loader.cpp)
+set_target_properties(decoy-loader PROPERTIES PREFIX "" OUTPUT_NAME WebView2Loader
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin/decoy)
+add_dependencies(tovira_tests decoy-loader)

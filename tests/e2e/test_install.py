@@ -296,5 +296,31 @@ class HandOverFails(unittest.TestCase):
             proc.wait(timeout=30)
 
 
+class LoaderBesideTheProgram(unittest.TestCase):
+    def test_a_loader_in_the_download_folder_is_never_loaded_one_beside_the_installed_copy_is(self):
+        with InstallBed("install-decoy") as bed:
+            source = bed.download("Downloads")
+            downloads = bed.user_dir / "Downloads"
+            shutil.copy(BIN_DIR / "decoy/WebView2Loader.dll", downloads)
+            # LOCALAPPDATA not a full path: the copy runs where it was downloaded.
+            proc = bed.start("cmd", "/c", f"cd /d C:\\ && set LOCALAPPDATA=elsewhere&& {source}")
+            self.assertTrue(bed.wait_window())
+            time.sleep(2)  # the runtime is looked for right after the window comes up
+            self.assertFalse((downloads / "decoy-loaded.txt").exists(),
+                             (downloads / "decoy-loaded.txt").read_bytes().decode("utf-16-le", "replace")
+                             if (downloads / "decoy-loaded.txt").exists() else "")
+            bed.close_tovira()
+            proc.wait(timeout=30)
+
+            # The same DLL beside the installed copy is the loader it takes:
+            # the marker works, so its absence above means something.
+            exe = bed.installed_exe()
+            shutil.copy(BIN_DIR / "decoy/WebView2Loader.dll", bed.install_dir)
+            bed.start(exe)
+            self.assertTrue(bed.wait_window())
+            self.assertTrue(poll(lambda: (bed.install_dir / "decoy-loaded.txt").exists(), timeout=10))
+            bed.close_tovira()
+
+
 if __name__ == "__main__":
     unittest.main()
