@@ -36,6 +36,7 @@ add_subdirectory(standin)
 # Tests that serve the test build's fixed endpoints (the SNTP ports
 # 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns.
 set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
+                     e2e.test_limits
                      PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
 
 # record-args stands in for a console tool and writes down how it was started.
