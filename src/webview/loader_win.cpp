@@ -4,6 +4,8 @@
 
 #include "sys/dll_win.h"
 #include "sys/handle_win.h"
+#include "sys/paths.h"
+#include "sys/process_win.h"
 #include "sys/winapi_win.h"
 #include "webview/runtime_search.h"
 
@@ -44,8 +46,12 @@ std::string versionFromLoader(HMODULE loader) {
 }  // namespace
 
 HMODULE loaderDll() {
-  static const HMODULE loader =
-      LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  static const HMODULE loader = [] {
+    const bool installed = isInstalledCopy(ownPath(), appPathsFrom(environmentVariable("LOCALAPPDATA")));
+    const DWORD where = installed ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                                  : LOAD_LIBRARY_SEARCH_SYSTEM32;
+    return LoadLibraryExW(L"WebView2Loader.dll", nullptr, where);
+  }();
   return loader;
 }
 
