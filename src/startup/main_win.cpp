@@ -12,6 +12,7 @@
 #include "sys/files.h"
 #include "sys/log.h"
 #include "sys/paths.h"
+#include "sys/process_win.h"
 #include "sys/single_instance_win.h"
 #include "sys/winapi_win.h"
 #include "webview/host_win.h"
@@ -62,6 +63,7 @@ int run() {
   restrictDllSearch();
   SetProcessDPIAware();
   const AppPaths paths = appPathsFrom(environmentVariable("LOCALAPPDATA"));
+  allowLoaderBesideExecutable(isInstalledCopy(ownPath(), paths));
   createFolders(paths.appDir);
   setLogFolder(paths.installDir);
   // Before the single-instance guard: the installed copy this starts must

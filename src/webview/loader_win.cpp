@@ -1,16 +1,18 @@
 #include "webview/loader_win.h"
 
+#include <atomic>
+
 #include <objbase.h>
 
 #include "sys/dll_win.h"
 #include "sys/handle_win.h"
-#include "sys/paths.h"
-#include "sys/process_win.h"
 #include "sys/winapi_win.h"
 #include "webview/runtime_search.h"
 
 namespace tovira {
 namespace {
+
+std::atomic<bool> besideExecutableAllowed{false};
 
 using GetVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR browserFolder, LPWSTR* version);
 
@@ -45,11 +47,12 @@ std::string versionFromLoader(HMODULE loader) {
 
 }  // namespace
 
+void allowLoaderBesideExecutable(bool installedCopy) { besideExecutableAllowed.store(installedCopy); }
+
 HMODULE loaderDll() {
   static const HMODULE loader = [] {
-    const bool installed = isInstalledCopy(ownPath(), appPathsFrom(environmentVariable("LOCALAPPDATA")));
-    const DWORD where = installed ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
-                                  : LOAD_LIBRARY_SEARCH_SYSTEM32;
+    const DWORD where = besideExecutableAllowed.load() ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                                                       : LOAD_LIBRARY_SEARCH_SYSTEM32;
     return LoadLibraryExW(L"WebView2Loader.dll", nullptr, where);
   }();
   return loader;

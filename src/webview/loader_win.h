@@ -17,6 +17,11 @@ namespace tovira {
 // kept. Null when there is none.
 HMODULE loaderDll();
 
+// Start-up says, once and before the first runtime call, whether this process
+// is the installed copy in its full-path install folder (sys/paths.h
+// isInstalledCopy); until then, and for every other copy, System32 only.
+void allowLoaderBesideExecutable(bool installedCopy);
+
 struct InstalledRuntime {
   std::wstring folder;  // the versioned runtime folder; its DLL is under EBWebView\x64
   std::string version;  // the version text as the version query reports it

@@ -12,19 +12,12 @@
 
 namespace tovira {
 
-// COREWEBVIEW2_PROCESS_FAILED_KIND, as the runtime reports it.
-enum ProcessFailedKind : int32_t {
-  kBrowserProcessExited = 0,
-  kRenderProcessExited = 1,
-  kRenderProcessUnresponsive = 2,
-  kFrameRenderProcessExited = 3,
-  kUtilityProcessExited = 4,
-  kSandboxHelperProcessExited = 5,
-  kGpuProcessExited = 6,
-  kPpapiPluginProcessExited = 7,
-  kPpapiBrokerProcessExited = 8,
-  kUnknownProcessExited = 9,
-};
+// The kinds of COREWEBVIEW2_PROCESS_FAILED_KIND (0 to 9, as the runtime
+// reports them) that have a remedy of their own; processFailedName names
+// them all.
+inline constexpr int32_t kBrowserProcessExited = 0;
+inline constexpr int32_t kRenderProcessExited = 1;
+inline constexpr int32_t kRenderProcessUnresponsive = 2;
 
 // "browser process exited", "render process unresponsive", ...; a value the
 // runtime may add later reads "process failure <n>".

@@ -9,6 +9,7 @@ namespace {
 
 using std::chrono::seconds;
 const FailureClock::time_point t0{seconds(5000)};
+constexpr int32_t kGpuProcessExited = 6;
 
 TEST(ProcessFailed, EachKindHasItsRemedyAndName) {
   const struct {
