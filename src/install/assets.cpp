@@ -22,13 +22,8 @@ int64_t installedBuild(const std::string& appDir, const FileOps& files) {
   return buildOf(page);
 }
 
-bool keepInstalled(const ZipEntry& entry, const std::string& contents, const std::string& target, int64_t installed,
-                   const FileOps& files) {
-  if (!files.exists(target)) return false;
-  // Only the start page at the top counts as the start page.
-  if (entry.name == kStartPage) return buildOf(contents) <= installed;
-  return true;
-}
+// Only the start page at the top counts as the start page.
+bool isStartPage(const ZipEntry& entry) { return entry.name == kStartPage; }
 
 MaybeError writeReplacing(const std::string& target, std::string_view contents, const FileOps& files) {
   createFolders(parentOf(target), files);
@@ -68,9 +63,13 @@ MaybeError extractArchive(std::string_view bytes, const std::string& appDir, con
       createFolders(target, files);
       continue;
     }
-    // Read even when it is then skipped: a damaged entry is reported either way.
+    // Every start comes here: a file that stays is not even unpacked, which
+    // would cost a checksum over the whole archive for nothing. Only the
+    // start page is opened, for its build.
+    const bool present = files.exists(target);
+    if (present && !isStartPage(entry)) continue;
     if (MaybeError err = readZipEntry(archive, entry, contents)) return err;
-    if (keepInstalled(entry, contents, target, installed, files)) continue;
+    if (present && buildOf(contents) <= installed) continue;
     if (MaybeError err = writeReplacing(target, contents, files)) return err;
   }
   return std::nullopt;
