@@ -47,14 +47,14 @@ const char* distrust(const InstalledPage& installed, std::string_view carried, c
   return nullptr;
 }
 
-bool keepInstalled(const ZipEntry& entry, const std::string& contents, const std::string& target,
-                   const InstalledPage& installed, const std::string& appDir, const FileOps& files,
-                   const PageSignatureCheck& signedByProduct) {
-  if (!files.exists(target)) return false;
-  // Only the start page at the top counts as the start page.
-  if (entry.name != kStartPage) return true;
-  const bool installedOlder = buildOf(contents) > installed.build;
-  if (const char* why = distrust(installed, contents, appDir, files, signedByProduct)) {
+// Only the start page at the top counts as the start page.
+bool isStartPage(const ZipEntry& entry) { return entry.name == kStartPage; }
+
+// Whether the installed start page stays beside the carried one.
+bool keepStartPage(std::string_view carried, const InstalledPage& installed, const std::string& appDir,
+                   const FileOps& files, const PageSignatureCheck& signedByProduct) {
+  const bool installedOlder = buildOf(carried) > installed.build;
+  if (const char* why = distrust(installed, carried, appDir, files, signedByProduct)) {
     // Said only where the page would have been kept, silently, before.
     if (!installedOlder) logf("start page %s -> embedded page", why);
     return false;
@@ -101,9 +101,13 @@ MaybeError extractArchive(std::string_view bytes, const std::string& appDir, con
       createFolders(target, files);
       continue;
     }
-    // Read even when it is then skipped: a damaged entry is reported either way.
+    // Every start comes here: a file that stays is not even unpacked, which
+    // would cost a checksum over the whole archive for nothing. Only the
+    // start page is opened, for its build.
+    const bool present = files.exists(target);
+    if (present && !isStartPage(entry)) continue;
     if (MaybeError err = readZipEntry(archive, entry, contents)) return err;
-    if (keepInstalled(entry, contents, target, installed, appDir, files, signedByProduct)) continue;
+    if (present && keepStartPage(contents, installed, appDir, files, signedByProduct)) continue;
     if (MaybeError err = writeReplacing(target, contents, files)) return err;
   }
   return std::nullopt;

@@ -185,6 +185,41 @@ TEST_F(Extract, DeletedFontIsRestoredDamagedFontKept) {
   EXPECT_EQ(readFile(app() / "fonts" / "b.woff"), "damaged");
 }
 
+// Every start unpacks: a file that stays must not even be inflated, or each
+// start pays a checksum over the whole archive. A damaged entry shows which
+// entries were opened: only those that are written, and the start page.
+TEST_F(Extract, AStartWithEverythingInPlaceOpensOnlyTheStartPage) {
+  const struct {
+    const char* damaged;
+    bool present;
+    const char* error;  // nullptr: the damaged entry was never opened
+  } cases[] = {
+      {"fonts/b.woff", true, nullptr},
+      {"fonts/b.woff", false, "unpack fonts/b.woff: checksum mismatch"},
+      {"index.html", true, "unpack index.html: checksum mismatch"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app());
+    ASSERT_FALSE(extract(appItems()));
+    if (!c.present) fs::remove(app() / c.damaged);
+    std::vector<ZipItem> items = appItems();
+    for (ZipItem& item : items) {
+      if (item.name != c.damaged) continue;
+      item.method = 0;  // stored, so that its bytes can be spoilt in place
+      item.contents += "<spoilt>";
+    }
+    std::string zip = makeZip(items);
+    zip[zip.find("<spoilt>")] = '!';  // the bytes no longer match the recorded CRC
+    const MaybeError err = extractArchive(zip, appDir());
+    if (c.error) {
+      ASSERT_TRUE(err) << c.damaged;
+      EXPECT_EQ(errorText(*err), c.error);
+    } else {
+      EXPECT_FALSE(err) << errorText(*err);
+    }
+  }
+}
+
 TEST_F(Extract, OnlyTheTopStartPageIsJudgedByBuild) {
   install("sub/index.html", pageOf("var BUILD_N = 1;"));
   std::vector<ZipItem> items = appItems();
