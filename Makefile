@@ -40,6 +40,8 @@ bench: deps
 	tests/wine/prefix.sh template build/wine/template
 	python3 bench/startup_wine.py
 	python3 bench/time_wine.py
+	tests/page/install.sh
+	node bench/page_bench.mjs
 
 fuzz: deps
 	cmake --preset fuzz -DTOVIRA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
