@@ -251,3 +251,34 @@ for (const [name, viewport] of [['landscape', { width: 1920, height: 1080 }], ['
     await page.close();
   });
 }
+
+// At rest the page writes to the document only what changed: within a minute
+// that is the seconds of the clock and of the countdown, each text changed in
+// place; at the turn of a minute the clock's hours and minutes as well.
+test('a second\'s render changes only what changed on the screen', async () => {
+  const cases = [
+    // [start, seconds watched, the nodes expected to change and how often]
+    [T0 + 5000, 6, { 'clock-s': 6, 'next-count': 6 }],
+    [T0 + 57000, 6, { 'clock-s': 6, 'next-count': 6, 'clock-hm': 1 }],
+  ];
+  for (const [start, seconds, expected] of cases) {
+    const page = await openPage(env, { time: start, settings: settings(), desk: false });
+    await page.clock.runFor(1000);
+    assert.equal(await page.getAttribute('#app', 'data-phase'), 'normal');
+    await page.evaluate(() => {
+      window.__changes = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const node = r.type === 'characterData' ? r.target.parentNode : r.target;
+          window.__changes.push(r.type + ' ' + (node.id || node.className || node.nodeName));
+        }
+      }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await page.clock.runFor(seconds * 1000);
+    const changes = await page.evaluate(() => window.__changes);
+    const counted = {};
+    for (const c of changes) counted[c] = (counted[c] || 0) + 1;
+    assert.deepEqual(counted, Object.fromEntries(Object.entries(expected).map(([id, n]) => ['characterData ' + id, n])));
+    await page.close();
+  }
+});
