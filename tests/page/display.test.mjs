@@ -7,6 +7,7 @@ import path from 'node:path';
 import { setup, openPage, hostLog, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
+import { GREGORIAN_MONTHS } from '../../page/src/calendar.mjs';
 
 const two = (n) => String(n).padStart(2, '0');
 // Riyadh keeps UTC+3 all year.
@@ -279,6 +280,36 @@ test('a second\'s render changes only what changed on the screen', async () => {
     const counted = {};
     for (const c of changes) counted[c] = (counted[c] || 0) + 1;
     assert.deepEqual(counted, Object.fromEntries(Object.entries(expected).map(([id, n]) => ['characterData ' + id, n])));
+    await page.close();
+  }
+});
+
+// The wall clock of a zone, as Node's own Intl reads it: an oracle apart from
+// whatever the page's browser uses.
+function wallClock(ms, tz) {
+  const f = new Intl.DateTimeFormat('en-US', { timeZone: tz, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' });
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return { hm: p.hour + ':' + p.minute, date: p.day + ' ' + GREGORIAN_MONTHS[Number(p.month) - 1] + ' ' + p.year };
+}
+
+test('the clock and date follow the zone\'s rules across its clock changes', async () => {
+  const cases = [
+    // zone, lat, lon, an instant a second before the zone's clock moves (or a plain one)
+    ['Europe/Oslo', 59.91, 10.75, Date.UTC(2026, 2, 29, 0, 59, 59)],
+    ['Europe/Oslo', 59.91, 10.75, Date.UTC(2026, 9, 25, 0, 59, 59)],
+    ['America/New_York', 40.71, -74.01, Date.UTC(2026, 10, 1, 5, 59, 59)],
+    ['Australia/Lord_Howe', -31.55, 159.08, Date.UTC(2026, 3, 4, 14, 59, 59)],
+    ['Asia/Kathmandu', 27.71, 85.32, Date.UTC(2026, 11, 31, 18, 14, 59)],
+  ];
+  for (const [tz, lat, lon, at] of cases) {
+    const s = settings({ cityId: 'custom', location: { name: tz, lat, lon, tz } });
+    const page = await openPage(env, { time: at - 1000, settings: s, desk: false });
+    for (const t of [at, at + 2000]) {
+      await page.clock.runFor(t === at ? 500 : 2000);
+      const want = wallClock(t, tz);
+      assert.equal(await page.textContent('#clock-hm'), want.hm, tz + ' at ' + new Date(t).toISOString());
+      assert.match(await page.textContent('#date-greg'), new RegExp(' ' + want.date + 'م$'), tz + ' at ' + new Date(t).toISOString());
+    }
     await page.close();
   }
 });
