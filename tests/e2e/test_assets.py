@@ -63,13 +63,10 @@ class Assets(BedTest):
         self.assertTrue((self.app / "fonts").is_dir())
         self.assertEqual((self.app / "fonts/amiri-OFL.txt").read_bytes(),
                          (WEBAPP / "fonts/amiri-OFL.txt").read_bytes())
-        for font in ("amiri-regular.woff", "amiri-bold.woff"):
-            self.assertEqual((self.app / "fonts" / font).read_bytes()[:4], b"wOFF", font)
         for sound in ("adhan.m4a", "adhan_short.m4a", "iqama_short.m4a"):
             self.assertEqual((self.app / sound).read_bytes(), (WEBAPP / sound).read_bytes(), sound)
         self.assertEqual(sorted(tree(self.app)), ["adhan.m4a", "adhan_short.m4a", "fonts", "fonts/amiri-OFL.txt",
-                                                  "fonts/amiri-bold.woff", "fonts/amiri-regular.woff", "index.html",
-                                                  "iqama_short.m4a"])
+                                                  "index.html", "iqama_short.m4a"])
 
     def test_fresh_start_unpacks_the_web_application(self):
         self.start_and_close()
@@ -102,7 +99,7 @@ class Assets(BedTest):
                     self.assertEqual(got, page)
                 else:
                     self.assert_app_is_webapp()
-                self.assertTrue((self.app / "fonts/amiri-regular.woff").exists())
+                self.assertTrue((self.app / "fonts/amiri-OFL.txt").exists())
 
 
 if __name__ == "__main__":
