@@ -134,9 +134,9 @@ function setData(node, name, value) {
 
 // The prayer cards' nodes by prayer, made once.
 const cards = new Map();
-// The day and settings whose times the cards show: their texts change only
-// with these.
-let cardsShow = { day: null, settings: null };
+// What the day's texts (dates, place, the high-latitude note, the cards) were
+// made from: they change only with the day and the settings.
+let dayShown = { key: null };
 
 function buildCards() {
   const box = $('prayers');
@@ -150,39 +150,45 @@ function buildCards() {
     box.appendChild(card);
     cards.set(p, { card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama') });
   }
-  cardsShow = { day: null, settings: null };
+  dayShown = { key: null };
 }
 
-function renderCards(state) {
-  const fresh = state.today !== cardsShow.day || settings !== cardsShow.settings;
-  for (const e of state.today.entries) {
-    const c = cards.get(e.prayer);
-    if (!c) continue;
-    if (fresh) {
-      setText(c.name, nameOf(e));
-      setText(c.adhan, fmtTime(e.adhan));
-      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
-    }
-    setClass(c.card, 'next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
-  }
-  cardsShow = { day: state.today, settings };
-}
-
-function render(state) {
+function renderDay(state) {
   const p = state.parts;
-  const now = state.now;
-  setText($('clock-hm'), fmtParts(p));
-  setText($('clock-s'), digits(two(p.second), settings.digits));
+  const h = state.hijri;
+  const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
+  if (key === dayShown.key && settings === dayShown.settings && state.today === dayShown.today) return;
+  dayShown = { key, settings, today: state.today };
   const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
   setText($('date-greg'), digits(greg, settings.digits));
-  const h = state.hijri;
   // Outside the Umm al-Qura table the date is computed, and may need the
   // adjustment: the screen says so.
   const mark = h.arithmetic ? ' (حسابي)' : '';
   setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
   setText($('place'), settings.location.name || '');
   renderRuleNote(state.today);
-  renderCards(state);
+  for (const e of state.today.entries) {
+    const c = cards.get(e.prayer);
+    if (!c) continue;
+    setText(c.name, nameOf(e));
+    setText(c.adhan, fmtTime(e.adhan));
+    setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
+  }
+}
+
+// The announcements that are not blank, for the settings they came from.
+let news = { settings: null, list: [] };
+
+function render(state) {
+  const p = state.parts;
+  const now = state.now;
+  setText($('clock-hm'), fmtParts(p));
+  setText($('clock-s'), digits(two(p.second), settings.digits));
+  renderDay(state);
+  for (const e of state.today.entries) {
+    const c = cards.get(e.prayer);
+    if (c) setClass(c.card, 'next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
+  }
 
   setData($('app'), 'phase', state.phase);
   if (state.next) {
@@ -198,7 +204,8 @@ function render(state) {
     const i = Math.floor((now - state.current.iqama) / 1000 / ADHKAR_SECONDS) % ADHKAR.length;
     setText($('adhkar-text'), ADHKAR[i]);
   }
-  const list = settings.announcements.filter((s) => s.trim() !== '');
+  if (news.settings !== settings) news = { settings, list: settings.announcements.filter((s) => s.trim() !== '') };
+  const list = news.list;
   setHidden($('news'), list.length === 0);
   if (list.length) setText($('news-text'), list[Math.floor(now / 1000 / ANNOUNCE_SECONDS) % list.length]);
 }
@@ -257,6 +264,8 @@ function tick() {
     render(state);
   } catch (e) {
     setText($('place'), 'خطأ في الإعدادات');
+    // The next render that succeeds puts the day's texts back.
+    dayShown = { key: null };
   }
   lastTick = now;
   win.setTimeout(tick, 1000 - (now % 1000) + 5);

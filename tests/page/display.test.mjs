@@ -284,6 +284,23 @@ test('a second\'s render changes only what changed on the screen', async () => {
   }
 });
 
+// What changes once a day is written again when the day turns.
+test('at midnight the dates and the cards turn to the new day', async () => {
+  const s = settings();
+  const midnight = Date.UTC(2026, 4, 12, 21, 0, 0); // 13 May 00:00 in Riyadh
+  const page = await openPage(env, { time: midnight - 2000, settings: s, desk: false });
+  const shown = () => page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
+  const expected = (day) => daySchedule(s, { year: 2026, month: 5, day, weekday: day === 12 ? 2 : 3 }).entries.map((e) => riyadh(e.adhan));
+  await page.clock.runFor(1000);
+  assert.match(await page.textContent('#date-greg'), /^الثلاثاء 12 مايو 2026م$/);
+  assert.deepEqual(await shown(), expected(12));
+  await page.clock.runFor(2000);
+  assert.match(await page.textContent('#date-greg'), /^الأربعاء 13 مايو 2026م$/);
+  assert.deepEqual(await shown(), expected(13));
+  assert.notDeepEqual(expected(12), expected(13));
+  await page.close();
+});
+
 // The wall clock of a zone, as Node's own Intl reads it: an oracle apart from
 // whatever the page's browser uses.
 function wallClock(ms, tz) {
