@@ -43,6 +43,7 @@ bench: deps dist/Tovira.exe
 	python3 bench/time_wine.py
 	tests/page/install.sh >/dev/null
 	python3 bench/recovery_wine.py
+	node bench/page_bench.mjs
 
 fuzz: deps
 	cmake --preset fuzz -DTOVIRA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null

@@ -7,7 +7,9 @@
 //   node page/build.mjs [--out DIR] [--build N] [--no-audio]
 
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { makeAudio } from './make-audio.mjs';
 
@@ -15,13 +17,33 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
 
 export const BUILD_NUMBER = 100;
-const MIN_SIZE = 1024 * 1024;
+// The host installs a downloaded page only if it has at least this many
+// bytes; the build fills a smaller page up to it (see pad()).
+export const MIN_SIZE = 1024 * 1024;
 
 // Fonts with Arabic glyphs, from Debian's fonts-hosny-amiri.
 const FONT_DIR = process.env.TOVIRA_FONT_DIR || '/usr/share/fonts/opentype/fonts-hosny-amiri';
 const FONTS = [
   { family: 'Amiri', weight: 400, file: 'Amiri-Regular.ttf' },
   { family: 'Amiri', weight: 700, file: 'Amiri-Bold.ttf' },
+];
+
+// The characters the page keeps glyphs for: everything its own texts use and
+// what a mosque may type into its place name and announcements, in Arabic or
+// Latin letters. Glyphs that the font's shaping reaches from these (joined
+// forms, ligatures, marks) come along. tests/page/glyphs.test.mjs checks that
+// every character of the page's sources is covered.
+export const FONT_RANGES = [
+  'U+0020-007E', // Latin letters, digits and punctuation
+  'U+00A0-00FF', // no-break space, « » ° ± × ÷ and accented Latin letters
+  'U+060C', 'U+061B', 'U+061F', // Arabic comma, semicolon and question mark
+  'U+0621-065F', // Arabic letters, tatweel and harakat
+  'U+0660-066D', // Arabic-Indic digits, percent sign, decimal and thousands separators
+  'U+0670-0671', // superscript alef, alef wasla
+  'U+06D6-06ED', // Quranic annotation signs (the verses among the adhkar)
+  'U+2000-206F', // dashes, quotation marks, ellipsis, zero-width joiners, direction marks
+  'U+25CC', // dotted circle: the shaper's base for a mark typed on its own
+  'U+FDF2', 'U+FDFA', // the ligatures Allah and sallallahu alayhi wa sallam
 ];
 
 function parseArgs(argv) {
@@ -77,12 +99,70 @@ function bundle(entry) {
   }).join('\n');
 }
 
-function fontFaces() {
+// One font cut down to FONT_RANGES as WOFF2, by fontTools' pyftsubset
+// (Debian's fonttools; python3-brotli compresses the WOFF2). The default
+// layout features are kept: the ones a browser applies to Arabic text.
+function subsetFont(file) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-font-'));
+  const out = path.join(dir, 'font.woff2');
+  try {
+    execFileSync(process.env.TOVIRA_PYFTSUBSET || 'pyftsubset', [
+      file, '--unicodes=' + FONT_RANGES.join(','), '--flavor=woff2', '--output-file=' + out,
+    ], { stdio: ['ignore', 'ignore', 'pipe'] });
+    return fs.readFileSync(out);
+  } catch (e) {
+    const why = e.code === 'ENOENT' ? 'pyftsubset not found (Debian: fonttools, python3-brotli)' : String(e.stderr || e.message).trim();
+    throw new Error('cannot subset ' + file + ': ' + why);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Subsetting takes seconds; a process that builds the page twice does it once.
+const subsets = new Map();
+
+export function pageFonts() {
   return FONTS.map((f) => {
-    const data = fs.readFileSync(path.join(FONT_DIR, f.file)).toString('base64');
-    return '@font-face { font-family: "' + f.family + '"; font-weight: ' + f.weight
-      + '; font-style: normal; font-display: block; src: url("data:font/ttf;base64,' + data + '") format("truetype"); }';
-  }).join('\n');
+    const file = path.join(FONT_DIR, f.file);
+    if (!subsets.has(file)) subsets.set(file, subsetFont(file));
+    return { ...f, woff2: subsets.get(file) };
+  });
+}
+
+// The fonts go to the document as bytes, through FontFace, before the body:
+// Chromium decodes such a font at once, so the first layout already has it.
+// (An @font-face of the style sheet loads only after the first layout, which
+// is then done twice, the first time with a fallback font.)
+function fontScript() {
+  const list = pageFonts().map((f) => '  [' + JSON.stringify(f.family) + ', ' + f.weight + ', "' + f.woff2.toString('base64') + '"]');
+  return `// The Amiri fonts (WOFF2; licence: fonts/amiri-OFL.txt beside this page).
+(function () {
+  var fonts = [
+${list.join(',\n')}
+  ];
+  for (var i = 0; i < fonts.length; i++) {
+    var data = fonts[i][2], bytes;
+    if (Uint8Array.fromBase64) bytes = Uint8Array.fromBase64(data);
+    else {
+      var text = atob(data);
+      bytes = new Uint8Array(text.length);
+      for (var j = 0; j < text.length; j++) bytes[j] = text.charCodeAt(j);
+    }
+    document.fonts.add(new FontFace(fonts[i][0], bytes, { weight: String(fonts[i][1]), style: 'normal' }));
+  }
+})();`;
+}
+
+// The page is far below MIN_SIZE; a comment before the end fills it up, so
+// that a host accepts it as an update. Of all the ways to fill a page, a
+// comment costs least: nothing of it is styled, laid out or run.
+function pad(html) {
+  const missing = MIN_SIZE - Buffer.byteLength(html);
+  if (missing <= 0) return html;
+  const open = '<!-- filler: a page update must have at least ' + MIN_SIZE + ' bytes\n';
+  const close = '\n-->\n';
+  const fill = Math.max(0, missing - open.length - close.length);
+  return html.replace(/<\/html>$/, () => open + ' '.repeat(fill) + close + '</html>');
 }
 
 export function buildPage(buildNumber) {
@@ -93,15 +173,14 @@ export function buildPage(buildNumber) {
   const style = fs.readFileSync(path.join(src, 'style.css'), 'utf8');
   // Function replacers: the inserted texts may hold "$" sequences.
   const html = template
-    .replace('/*FONTS*/', () => fontFaces())
+    .replace('/*FONTS*/', () => fontScript())
     .replace('/*STYLE*/', () => style)
     .replace('/*BUILD*/', () => String(buildNumber))
     .replace('/*SCRIPT*/', () => script)
     .replace(/\s*$/, '');
   if (!html.endsWith('</html>')) throw new Error('the page must end with </html>');
   if (!html.includes('var BUILD_N = ' + buildNumber + ';')) throw new Error('build marker missing');
-  if (Buffer.byteLength(html) < MIN_SIZE) throw new Error('the page is smaller than 1 MiB');
-  return html;
+  return pad(html);
 }
 
 function writeAtomically(file, data) {

@@ -5,17 +5,14 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(icon_dir ${PROJECT_BINARY_DIR}/resources/icon)
 set(RES_DIR ${PROJECT_SOURCE_DIR}/resources)
 set(ICON_DIR ${icon_dir})
-# The web application, packed from webapp/ with the Amiri fonts of Debian's
-# fonts-hosny-amiri (turned into WOFF by the packer).
-set(TOVIRA_AMIRI_DIR /usr/share/fonts/opentype/fonts-hosny-amiri CACHE PATH "Folder holding Amiri-Regular.ttf and Amiri-Bold.ttf")
+# The web application, packed from webapp/ (the page carries its own fonts).
 set(ASSET_ARCHIVE ${PROJECT_BINARY_DIR}/resources/assets.zip)
 file(GLOB_RECURSE webapp_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/webapp/*)
 add_custom_command(
   OUTPUT ${ASSET_ARCHIVE}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/pack_assets.py ${PROJECT_SOURCE_DIR}/webapp
-          ${TOVIRA_AMIRI_DIR} ${ASSET_ARCHIVE}
+          ${ASSET_ARCHIVE}
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/pack_assets.py ${webapp_files}
-          ${TOVIRA_AMIRI_DIR}/Amiri-Regular.ttf ${TOVIRA_AMIRI_DIR}/Amiri-Bold.ttf
   COMMENT "Packing the web application")
 
 configure_file(${PROJECT_SOURCE_DIR}/resources/tovira.rc.in ${PROJECT_BINARY_DIR}/resources/tovira.rc @ONLY)

@@ -66,7 +66,7 @@ sha() { sha256sum "$1" | cut -d' ' -f1; }
 echo
 say "commit $commit, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 say "built with $(dpkg-query -W -f='${Package} ${Version}, ' g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  mingw-w64-x86-64-dev libz-mingw-w64-dev fonts-hosny-amiri 2>/dev/null | sed 's/, $//')"
+  mingw-w64-x86-64-dev libz-mingw-w64-dev 2>/dev/null | sed 's/, $//')"
 say "unsigned build:       SHA-256 $(sha "$built")"
 say "Authenticode digest:  $digest"
 if [ "$signing" = yes ]; then

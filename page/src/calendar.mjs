@@ -14,30 +14,63 @@ export function parseOffset(tz) {
   return (m[1] === '-' ? -1 : 1) * hours;
 }
 
-const formatters = new Map();
-function partsFormatter(tz) {
-  let f = formatters.get(tz);
-  if (!f) {
-    f = new Intl.DateTimeFormat('en-US', {
-      timeZone: tz, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric',
-      hour: 'numeric', minute: 'numeric', second: 'numeric', weekday: 'short',
-    });
-    formatters.set(tz, f);
+// How each zone's wall clock is read, made once per zone. Temporal, where the
+// runtime has it, knows the zones' rules without the cost of the first
+// Intl.DateTimeFormat, which takes tens of milliseconds at every page load;
+// Intl serves where Temporal is missing or does not know the zone.
+const readers = new Map();
+const WEEKDAYS = { Sun: 0, Mon: 1, Tue: 2, Wed: 3, Thu: 4, Fri: 5, Sat: 6 };
+
+function temporalReader(tz) {
+  const T = globalThis.Temporal;
+  if (!T || !T.Instant || typeof T.Instant.fromEpochMilliseconds !== 'function') return null;
+  try {
+    T.Instant.fromEpochMilliseconds(0).toZonedDateTimeISO(tz);
+  } catch (e) {
+    return null;
   }
-  return f;
+  return (ms) => {
+    // Whole milliseconds, cut toward zero as Date cuts them.
+    const z = T.Instant.fromEpochMilliseconds(Math.trunc(ms)).toZonedDateTimeISO(tz);
+    return { year: z.year, month: z.month, day: z.day, hour: z.hour, minute: z.minute, second: z.second, weekday: z.dayOfWeek % 7 };
+  };
+}
+
+function intlReader(tz) {
+  const f = new Intl.DateTimeFormat('en-US', {
+    timeZone: tz, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric',
+    hour: 'numeric', minute: 'numeric', second: 'numeric', weekday: 'short',
+  });
+  return (ms) => {
+    const out = {};
+    for (const p of f.formatToParts(new Date(ms))) out[p.type] = p.value;
+    return {
+      year: Number(out.year), month: Number(out.month), day: Number(out.day),
+      hour: Number(out.hour) % 24, minute: Number(out.minute), second: Number(out.second),
+      weekday: WEEKDAYS[out.weekday],
+    };
+  };
+}
+
+// Throws a RangeError for a zone that neither knows.
+function zoneReader(tz) {
+  let read = readers.get(tz);
+  if (!read) {
+    read = temporalReader(tz) || intlReader(tz);
+    readers.set(tz, read);
+  }
+  return read;
 }
 
 export function validZone(tz) {
   if (parseOffset(tz) !== null) return true;
   try {
-    partsFormatter(tz);
+    zoneReader(tz);
     return true;
   } catch (e) {
     return false;
   }
 }
-
-const WEEKDAYS = { Sun: 0, Mon: 1, Tue: 2, Wed: 3, Thu: 4, Fri: 5, Sat: 6 };
 
 // Wall-clock fields of an instant in a zone: year, month (1-12), day, hour,
 // minute, second, weekday (0 = Sunday).
@@ -50,13 +83,7 @@ export function zoneParts(ms, tz) {
       hour: d.getUTCHours(), minute: d.getUTCMinutes(), second: d.getUTCSeconds(), weekday: d.getUTCDay(),
     };
   }
-  const out = {};
-  for (const p of partsFormatter(tz).formatToParts(new Date(ms))) out[p.type] = p.value;
-  return {
-    year: Number(out.year), month: Number(out.month), day: Number(out.day),
-    hour: Number(out.hour) % 24, minute: Number(out.minute), second: Number(out.second),
-    weekday: WEEKDAYS[out.weekday],
-  };
+  return zoneReader(tz)(ms);
 }
 
 // The civil date `days` after the given one.

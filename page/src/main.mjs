@@ -59,12 +59,16 @@ function two(n) {
   return String(n).padStart(2, '0');
 }
 
-function fmtTime(ms, withSeconds) {
+function fmtTime(ms) {
   if (Number.isNaN(ms) || ms == null) return '--:--';
-  const p = zoneParts(ms, settings.location.tz);
+  return fmtParts(zoneParts(ms, settings.location.tz));
+}
+
+// Hours and minutes of wall-clock fields (as zoneParts gives them).
+function fmtParts(p) {
   let h = p.hour;
   if (!settings.clock24) h = ((h + 11) % 12) + 1;
-  const text = two(h) + ':' + two(p.minute) + (withSeconds ? ':' + two(p.second) : '');
+  const text = two(h) + ':' + two(p.minute);
   return digits(text, settings.digits);
 }
 
@@ -80,61 +84,130 @@ function nameOf(entry) {
 
 // ---- the screen -------------------------------------------------------
 
+// render() runs every second, but most of what it shows changes once a minute
+// or once a day.  Every write to the screen goes through these helpers, which
+// keep what they last wrote to each node and skip a write that would change
+// nothing: a text written again, even the same one, replaces the node's text
+// and costs the renderer a new layout of the screen.
+const written = new WeakMap();
+
+function lastWritten(node) {
+  let last = written.get(node);
+  if (!last) {
+    last = {};
+    written.set(node, last);
+  }
+  return last;
+}
+
+function setText(node, text) {
+  const last = lastWritten(node);
+  if (last.text === text) return;
+  last.text = text;
+  const t = node.firstChild;
+  // A text node changed in place keeps its place in the layout; a new one
+  // would be laid out from scratch.
+  if (t && t.nodeType === 3 && !t.nextSibling && text !== '') t.data = text;
+  else node.textContent = text;
+}
+
+function setHidden(node, hidden) {
+  const last = lastWritten(node);
+  if (last.hidden === hidden) return;
+  last.hidden = hidden;
+  node.hidden = hidden;
+}
+
+function setClass(node, name, on) {
+  const last = lastWritten(node);
+  if (last['class ' + name] === on) return;
+  last['class ' + name] = on;
+  node.classList.toggle(name, on);
+}
+
+function setData(node, name, value) {
+  const last = lastWritten(node);
+  if (last['data ' + name] === value) return;
+  last['data ' + name] = value;
+  node.dataset[name] = value;
+}
+
+// The prayer cards' nodes by prayer, made once.
+const cards = new Map();
+// What the day's texts (dates, place, the high-latitude note, the cards) were
+// made from: they change only with the day and the settings.
+let dayShown = { key: null };
+
 function buildCards() {
   const box = $('prayers');
   box.textContent = '';
+  cards.clear();
   for (const p of ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']) {
     const card = doc.createElement('div');
     card.className = 'prayer';
     card.dataset.p = p;
     card.innerHTML = '<div class="name"></div><div class="adhan"></div><div class="iqama"></div>';
     box.appendChild(card);
+    cards.set(p, { card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama') });
+  }
+  dayShown = { key: null };
+}
+
+function renderDay(state) {
+  const p = state.parts;
+  const h = state.hijri;
+  const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
+  if (key === dayShown.key && settings === dayShown.settings && state.today === dayShown.today) return;
+  dayShown = { key, settings, today: state.today };
+  const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
+  setText($('date-greg'), digits(greg, settings.digits));
+  // Outside the Umm al-Qura table the date is computed, and may need the
+  // adjustment: the screen says so.
+  const mark = h.arithmetic ? ' (حسابي)' : '';
+  setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
+  setText($('place'), settings.location.name || '');
+  renderRuleNote(state.today);
+  for (const e of state.today.entries) {
+    const c = cards.get(e.prayer);
+    if (!c) continue;
+    setText(c.name, nameOf(e));
+    setText(c.adhan, fmtTime(e.adhan));
+    setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
   }
 }
+
+// The announcements that are not blank, for the settings they came from.
+let news = { settings: null, list: [] };
 
 function render(state) {
   const p = state.parts;
   const now = state.now;
-  $('clock-hm').textContent = fmtTime(now, false);
-  $('clock-s').textContent = digits(two(p.second), settings.digits);
-  const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
-  $('date-greg').textContent = digits(greg, settings.digits);
-  const h = state.hijri;
-  // Outside the Umm al-Qura table the date is computed, and may need the
-  // adjustment: the screen says so.
-  const mark = h.arithmetic ? ' (حسابي)' : '';
-  $('date-hijri').textContent = digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits);
-  $('place').textContent = settings.location.name || '';
-  renderRuleNote(state.today);
-
+  setText($('clock-hm'), fmtParts(p));
+  setText($('clock-s'), digits(two(p.second), settings.digits));
+  renderDay(state);
   for (const e of state.today.entries) {
-    const card = doc.querySelector('.prayer[data-p="' + e.prayer + '"]');
-    if (!card) continue;
-    card.querySelector('.name').textContent = nameOf(e);
-    card.querySelector('.adhan').textContent = fmtTime(e.adhan, false);
-    card.querySelector('.iqama').textContent = e.prayer === 'sunrise' ? '' : fmtTime(e.iqama, false);
-    card.classList.toggle('next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
+    const c = cards.get(e.prayer);
+    if (c) setClass(c.card, 'next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
   }
 
-  const app = $('app');
-  app.dataset.phase = state.phase;
+  setData($('app'), 'phase', state.phase);
   if (state.next) {
-    $('next-label').textContent = 'الصلاة القادمة: ' + nameOf(state.next);
-    $('next-count').textContent = fmtCountdown(state.next.adhan - now);
+    setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
+    setText($('next-count'), fmtCountdown(state.next.adhan - now));
   }
   if (state.phase === 'iqama') {
-    $('iqama-title').textContent = 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد';
-    $('iqama-count').textContent = fmtCountdown(state.current.iqama - now);
+    setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
+    setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
   }
-  if (state.phase === 'prayer') $('quiet-clock').textContent = fmtTime(now, false);
+  if (state.phase === 'prayer') setText($('quiet-clock'), fmtParts(p));
   if (state.phase === 'adhkar') {
     const i = Math.floor((now - state.current.iqama) / 1000 / ADHKAR_SECONDS) % ADHKAR.length;
-    $('adhkar-text').textContent = ADHKAR[i];
+    setText($('adhkar-text'), ADHKAR[i]);
   }
-  const list = settings.announcements.filter((s) => s.trim() !== '');
-  const news = $('news');
-  news.hidden = list.length === 0;
-  if (list.length) $('news-text').textContent = list[Math.floor(now / 1000 / ANNOUNCE_SECONDS) % list.length];
+  if (news.settings !== settings) news = { settings, list: settings.announcements.filter((s) => s.trim() !== '') };
+  const list = news.list;
+  setHidden($('news'), list.length === 0);
+  if (list.length) setText($('news-text'), list[Math.floor(now / 1000 / ANNOUNCE_SECONDS) % list.length]);
 }
 
 // Which high-latitude rule gave which of today's times, in words.
@@ -157,8 +230,8 @@ function ruleNote(day) {
 function renderRuleNote(day) {
   const note = $('rule-note');
   const text = digits(ruleNote(day), settings.digits);
-  note.hidden = text === '';
-  note.textContent = text;
+  setHidden(note, text === '');
+  setText(note, text);
 }
 
 // ---- audio -------------------------------------------------------------
@@ -190,7 +263,9 @@ function tick() {
     state = displayState(settings, now);
     render(state);
   } catch (e) {
-    $('place').textContent = 'خطأ في الإعدادات';
+    setText($('place'), 'خطأ في الإعدادات');
+    // The next render that succeeds puts the day's texts back.
+    dayShown = { key: null };
   }
   lastTick = now;
   win.setTimeout(tick, 1000 - (now % 1000) + 5);

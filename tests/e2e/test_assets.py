@@ -65,13 +65,10 @@ class Assets(BedTest):
         self.assertTrue((self.app / "fonts").is_dir())
         self.assertEqual((self.app / "fonts/amiri-OFL.txt").read_bytes(),
                          (WEBAPP / "fonts/amiri-OFL.txt").read_bytes())
-        for font in ("amiri-regular.woff", "amiri-bold.woff"):
-            self.assertEqual((self.app / "fonts" / font).read_bytes()[:4], b"wOFF", font)
         for sound in ("adhan.m4a", "adhan_short.m4a", "iqama_short.m4a"):
             self.assertEqual((self.app / sound).read_bytes(), (WEBAPP / sound).read_bytes(), sound)
         self.assertEqual(sorted(tree(self.app)), ["adhan.m4a", "adhan_short.m4a", "fonts", "fonts/amiri-OFL.txt",
-                                                  "fonts/amiri-bold.woff", "fonts/amiri-regular.woff", "index.html",
-                                                  "iqama_short.m4a"])
+                                                  "index.html", "iqama_short.m4a"])
 
     def test_fresh_start_unpacks_the_web_application(self):
         self.start_and_close()
@@ -112,7 +109,7 @@ class Assets(BedTest):
                 # stays (unpacking touches no file the archive does not name).
                 self.assertEqual(got, page if kept else (WEBAPP / "index.html").read_bytes())
                 self.assertTrue((self.app / "index.html.sig").exists())
-                self.assertTrue((self.app / "fonts/amiri-regular.woff").exists())
+                self.assertTrue((self.app / "fonts/amiri-OFL.txt").exists())
                 self.assertNotIn("start page", self.bed.log_text())
 
     def test_an_installed_page_cut_off_or_unsigned_is_replaced_with_a_log_line(self):

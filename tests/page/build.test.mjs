@@ -6,7 +6,9 @@ import { buildPage, BUILD_NUMBER } from '../../page/build.mjs';
 const html = buildPage(BUILD_NUMBER);
 
 test('one document of at least 1 MiB, ending with </html>', () => {
-  assert.ok(Buffer.byteLength(html) >= 1024 * 1024);
+  // Hosts install a downloaded page of at least 1 MiB only: the build fills
+  // the page up to exactly that.
+  assert.equal(Buffer.byteLength(html), 1024 * 1024);
   assert.ok(html.endsWith('</html>'));
   assert.ok(html.startsWith('<!doctype html>'));
 });
@@ -19,7 +21,10 @@ test('the build marker as the host reads it', () => {
 });
 
 test('self-contained: fonts inline, no external scripts, styles or fonts', () => {
-  assert.equal((html.match(/url\("data:font\/ttf;base64,/g) || []).length, 2);
+  // The two Amiri weights, as bytes given to FontFace (glyphs.test.mjs looks
+  // into them).
+  assert.equal((html.match(/\["Amiri", (400|700), "[A-Za-z0-9+/]+=*"\]/g) || []).length, 2);
+  assert.doesNotMatch(html, /@font-face|url\(/);
   assert.doesNotMatch(html, /<script[^>]+src=/i);
   assert.doesNotMatch(html, /<link[^>]+stylesheet/i);
   assert.doesNotMatch(html, /https?:\/\//);

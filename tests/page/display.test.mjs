@@ -7,6 +7,7 @@ import path from 'node:path';
 import { setup, openPage, hostLog, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
+import { GREGORIAN_MONTHS } from '../../page/src/calendar.mjs';
 
 const two = (n) => String(n).padStart(2, '0');
 // Riyadh keeps UTC+3 all year.
@@ -251,3 +252,81 @@ for (const [name, viewport] of [['landscape', { width: 1920, height: 1080 }], ['
     await page.close();
   });
 }
+
+// At rest the page writes to the document only what changed: within a minute
+// that is the seconds of the clock and of the countdown, each text changed in
+// place; at the turn of a minute the clock's hours and minutes as well.
+test('a second\'s render changes only what changed on the screen', async () => {
+  const cases = [
+    // [start, seconds watched, the nodes expected to change and how often]
+    [T0 + 5000, 6, { 'clock-s': 6, 'next-count': 6 }],
+    [T0 + 57000, 6, { 'clock-s': 6, 'next-count': 6, 'clock-hm': 1 }],
+  ];
+  for (const [start, seconds, expected] of cases) {
+    const page = await openPage(env, { time: start, settings: settings(), desk: false });
+    await page.clock.runFor(1000);
+    assert.equal(await page.getAttribute('#app', 'data-phase'), 'normal');
+    await page.evaluate(() => {
+      window.__changes = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const node = r.type === 'characterData' ? r.target.parentNode : r.target;
+          window.__changes.push(r.type + ' ' + (node.id || node.className || node.nodeName));
+        }
+      }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await page.clock.runFor(seconds * 1000);
+    const changes = await page.evaluate(() => window.__changes);
+    const counted = {};
+    for (const c of changes) counted[c] = (counted[c] || 0) + 1;
+    assert.deepEqual(counted, Object.fromEntries(Object.entries(expected).map(([id, n]) => ['characterData ' + id, n])));
+    await page.close();
+  }
+});
+
+// What changes once a day is written again when the day turns.
+test('at midnight the dates and the cards turn to the new day', async () => {
+  const s = settings();
+  const midnight = Date.UTC(2026, 4, 12, 21, 0, 0); // 13 May 00:00 in Riyadh
+  const page = await openPage(env, { time: midnight - 2000, settings: s, desk: false });
+  const shown = () => page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
+  const expected = (day) => daySchedule(s, { year: 2026, month: 5, day, weekday: day === 12 ? 2 : 3 }).entries.map((e) => riyadh(e.adhan));
+  await page.clock.runFor(1000);
+  assert.match(await page.textContent('#date-greg'), /^الثلاثاء 12 مايو 2026م$/);
+  assert.deepEqual(await shown(), expected(12));
+  await page.clock.runFor(2000);
+  assert.match(await page.textContent('#date-greg'), /^الأربعاء 13 مايو 2026م$/);
+  assert.deepEqual(await shown(), expected(13));
+  assert.notDeepEqual(expected(12), expected(13));
+  await page.close();
+});
+
+// The wall clock of a zone, as Node's own Intl reads it: an oracle apart from
+// whatever the page's browser uses.
+function wallClock(ms, tz) {
+  const f = new Intl.DateTimeFormat('en-US', { timeZone: tz, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' });
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return { hm: p.hour + ':' + p.minute, date: p.day + ' ' + GREGORIAN_MONTHS[Number(p.month) - 1] + ' ' + p.year };
+}
+
+test('the clock and date follow the zone\'s rules across its clock changes', async () => {
+  const cases = [
+    // zone, lat, lon, an instant a second before the zone's clock moves (or a plain one)
+    ['Europe/Oslo', 59.91, 10.75, Date.UTC(2026, 2, 29, 0, 59, 59)],
+    ['Europe/Oslo', 59.91, 10.75, Date.UTC(2026, 9, 25, 0, 59, 59)],
+    ['America/New_York', 40.71, -74.01, Date.UTC(2026, 10, 1, 5, 59, 59)],
+    ['Australia/Lord_Howe', -31.55, 159.08, Date.UTC(2026, 3, 4, 14, 59, 59)],
+    ['Asia/Kathmandu', 27.71, 85.32, Date.UTC(2026, 11, 31, 18, 14, 59)],
+  ];
+  for (const [tz, lat, lon, at] of cases) {
+    const s = settings({ cityId: 'custom', location: { name: tz, lat, lon, tz } });
+    const page = await openPage(env, { time: at - 1000, settings: s, desk: false });
+    for (const t of [at, at + 2000]) {
+      await page.clock.runFor(t === at ? 500 : 2000);
+      const want = wallClock(t, tz);
+      assert.equal(await page.textContent('#clock-hm'), want.hm, tz + ' at ' + new Date(t).toISOString());
+      assert.match(await page.textContent('#date-greg'), new RegExp(' ' + want.date + 'م$'), tz + ' at ' + new Date(t).toISOString());
+    }
+    await page.close();
+  }
+});

@@ -7,8 +7,9 @@
 # moment-hijri). None of them reaches the page.
 # Debian 12, as root or with sudo.
 #   apt: chromium (driven by playwright-core; no browser is ever downloaded),
-#        fonts-hosny-amiri (the page's fonts), ffmpeg (AAC encoder for the
-#        sounds), nodejs and npm when node is missing.
+#        fonts-hosny-amiri (the page's fonts), fonttools and python3-brotli
+#        (pyftsubset cuts the fonts down and writes them as WOFF2), ffmpeg
+#        (AAC encoder for the sounds), nodejs and npm when node is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 sudo=""
@@ -17,6 +18,8 @@ sudo=""
 need=""
 [ -x /usr/bin/chromium ] || need="$need chromium"
 [ -f /usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf ] || need="$need fonts-hosny-amiri"
+# pyftsubset runs on Debian's python3, which must also have brotli for WOFF2.
+{ command -v pyftsubset >/dev/null 2>&1 && /usr/bin/python3 -c 'import brotli' 2>/dev/null; } || need="$need fonttools python3-brotli"
 command -v ffmpeg >/dev/null 2>&1 || need="$need ffmpeg"
 command -v node >/dev/null 2>&1 || need="$need nodejs"
 command -v npm >/dev/null 2>&1 || need="$need npm"

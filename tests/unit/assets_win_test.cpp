@@ -48,28 +48,27 @@ TEST_F(ExeArchive, DeflateOnlyStartPageFirstNoFoldersNoComment) {
     EXPECT_EQ(e.method, kZipDeflate) << e.name;
     EXPECT_FALSE(isZipFolder(e)) << e.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"index.html", "fonts/amiri-regular.woff", "fonts/amiri-bold.woff",
-                                             "fonts/amiri-OFL.txt", "adhan.m4a", "adhan_short.m4a",
+  EXPECT_EQ(names, (std::vector<std::string>{"index.html", "fonts/amiri-OFL.txt", "adhan.m4a", "adhan_short.m4a",
                                              "iqama_short.m4a"}));
   // No comment: the end record closes the bytes.
   ASSERT_GE(bytes.size(), 22u);
   EXPECT_EQ(bytes.substr(bytes.size() - 22, 4), std::string_view("PK\5\6", 4));
 }
 
-TEST_F(ExeArchive, UnpacksToTheWebappFilesAndWoffFonts) {
+TEST_F(ExeArchive, UnpacksToTheWebappFiles) {
   test::TempDir dir;
   const std::string app = test::utf8(dir / "app");
   const MaybeError err = extractArchive(bytes, app);
   ASSERT_FALSE(err) << errorText(*err);
-  const std::string page = test::readFile(dir / "app" / "index.html");
-  EXPECT_EQ(page, test::readFile(webappFile("index.html")));
-  EXPECT_GT(buildOf(page), 0);
-  EXPECT_EQ(test::readFile(dir / "app" / "fonts" / "amiri-OFL.txt"), test::readFile(webappFile("fonts/amiri-OFL.txt")));
-  for (const char* font : {"amiri-regular.woff", "amiri-bold.woff"}) {
-    const std::string woff = test::readFile(dir / "app" / "fonts" / font);
-    ASSERT_GT(woff.size(), 44u) << font;
-    EXPECT_EQ(woff.substr(0, 4), "wOFF") << font;
+  EXPECT_GT(buildOf(test::readFile(dir / "app" / "index.html")), 0);
+  // Byte for byte what webapp/ holds; the page carries its fonts, so no font
+  // file ships beside it.
+  for (const char* name : {"index.html", "fonts/amiri-OFL.txt", "adhan.m4a", "adhan_short.m4a", "iqama_short.m4a"}) {
+    EXPECT_EQ(test::readFile(dir / "app" / name), test::readFile(webappFile(name))) << name;
   }
+  std::vector<std::string> fonts;
+  for (const auto& e : fs::directory_iterator(dir / "app" / "fonts")) fonts.push_back(e.path().filename().string());
+  EXPECT_EQ(fonts, std::vector<std::string>{"amiri-OFL.txt"});
 }
 
 TEST(ExtractAssets, AProgramWithoutTheArchiveWritesNothing) {
