@@ -48,7 +48,9 @@ export function columnOf(header) {
   return null;
 }
 
-const ARABIC_DIGITS = /[٠-٩۰-۹]/g;
+// Arabic-Indic and Persian digits. Escapes: Persian digits are read here but
+// never shown, and the page's font keeps only the glyphs the page shows.
+const ARABIC_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/g;
 function westernDigits(text) {
   return String(text).replace(ARABIC_DIGITS, (d) => String((d.charCodeAt(0) & 0xf) % 10));
 }

@@ -69,6 +69,7 @@ test('a CSV timetable: imported whole, shown on its dates, the calculation after
   await page.setInputFiles('input[name="tableFile"]', { name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from(bad) });
   const refused = await until(page, () => /لم يُستورد/.test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, null, 'the refusal');
   assert.match(refused, /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة/);
+  await page.$eval('#fs-table', (e) => e.scrollIntoView());
   await page.screenshot({ path: ARTIFACTS + '/timetable-refused.png' });
   // A day set by hand, after the table's range: only Asr.
   await page.fill('input[name="ov_date"]', '2026-05-15');
