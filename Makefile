@@ -41,6 +41,8 @@ bench: deps dist/Tovira.exe
 	tests/wine/prefix.sh template build/wine/template
 	python3 bench/startup_wine.py
 	python3 bench/time_wine.py
+	tests/page/install.sh >/dev/null
+	python3 bench/recovery_wine.py
 
 fuzz: deps
 	cmake --preset fuzz -DTOVIRA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null

@@ -9,12 +9,16 @@ set(TOVIRA_VIRTUAL_HOST "app.tovira.local" CACHE STRING "Private host name under
 if(TOVIRA_TEST_ENDPOINTS)
   set(watchdog_limit_ms 30000)
   set(watchdog_period_ms 1000)
+  set(hang_limit_ms 5000)
 else()
   set(watchdog_limit_ms 120000)
   set(watchdog_period_ms 30000)
+  set(hang_limit_ms 30000)
 endif()
 set(TOVIRA_WATCHDOG_LIMIT_MS ${watchdog_limit_ms} CACHE STRING "Page silence after which the watchdog reloads it (ms)")
 set(TOVIRA_WATCHDOG_PERIOD_MS ${watchdog_period_ms} CACHE STRING "How often the watchdog looks (ms)")
+set(TOVIRA_HANG_LIMIT_MS ${hang_limit_ms} CACHE STRING
+    "How long the page's renderer may stay unresponsive before the page is reloaded, once per hang (ms)")
 
 # The time sources and the product's web site. SNTP
 # servers are "host:port"; the test build's loopback ports are where
@@ -70,6 +74,40 @@ set(TOVIRA_LINK_REDIRECTOR_HOST "${link_redirector_host}" CACHE STRING "Host (an
 # Not cache variables: they follow the signer of this build folder.
 set(TOVIRA_TEST_SIGNER_SHA1 "${test_signer_sha1}")
 set(TOVIRA_TEST_SIGNER_ORG "${test_signer_org}")
+# Page builds are installed only with a valid signature by the product's key
+# (tools/sign_page.sh); its public key, "04" and 128 hex digits, is
+# TOVIRA_PAGE_KEY. A release build without one refuses every update. The test
+# build signs with a key pair made here once per build folder, which never
+# leaves it.
+set(TOVIRA_PAGE_KEY "" CACHE STRING "Public key that page updates must be signed with (tools/sign_page.sh public KEYFILE)")
+if(TOVIRA_TEST_ENDPOINTS)
+  set(TOVIRA_TEST_PAGE_KEY_FILE ${PROJECT_BINARY_DIR}/page-key/page-key.pem)
+  if(NOT EXISTS ${TOVIRA_TEST_PAGE_KEY_FILE})
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/page-key)
+    set(key_verb key)
+  else()
+    set(key_verb public)
+  endif()
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/sign_page.sh ${key_verb} ${TOVIRA_TEST_PAGE_KEY_FILE}
+                  OUTPUT_VARIABLE page_key OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "tools/sign_page.sh could not make the test build's page key")
+  endif()
+else()
+  set(page_key "${TOVIRA_PAGE_KEY}")
+endif()
+if(NOT page_key STREQUAL "" AND NOT page_key MATCHES "^04[0-9a-fA-F]+$")
+  message(FATAL_ERROR "TOVIRA_PAGE_KEY must be \"04\" and 128 hex digits (tools/sign_page.sh public KEYFILE), not \"${page_key}\"")
+endif()
+string(LENGTH "${page_key}" page_key_length)
+if(NOT page_key STREQUAL "" AND NOT page_key_length EQUAL 130)
+  message(FATAL_ERROR "TOVIRA_PAGE_KEY must be \"04\" and 128 hex digits, not ${page_key_length} characters")
+endif()
+set(TOVIRA_PAGE_KEY_HEX "${page_key}")
+# The most a download may bring; a longer body is an error and nothing of it
+# is kept. Generous: the page is about 4.4 MB, the bootstrapper under 2 MB.
+set(TOVIRA_PAGE_MAX_BYTES 16777216 CACHE STRING "Largest page update accepted (bytes)")
+set(TOVIRA_BOOTSTRAPPER_MAX_BYTES 67108864 CACHE STRING "Largest web view runtime bootstrapper accepted (bytes)")
 # C++ initialisers for the two lists: "a", "b", ...
 list(JOIN TOVIRA_NTP_SERVERS "\", \"" TOVIRA_NTP_SERVERS_CXX)
 set(TOVIRA_NTP_SERVERS_CXX "\"${TOVIRA_NTP_SERVERS_CXX}\"")

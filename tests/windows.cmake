@@ -39,8 +39,10 @@ foreach(script ${e2e_tests})
 endforeach()
 add_subdirectory(standin)
 # Tests that serve the test build's fixed endpoints (the SNTP ports
-# 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns.
+# 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns,
+# and so do those that run the real page, whose "time" requests reach them.
 set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
+                     e2e.test_real_page_recovery e2e.test_limits
                      PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
 
 # record-args stands in for a console tool and writes down how it was started.
@@ -117,3 +119,22 @@ foreach(script ${release_tests})
                        ENVIRONMENT "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
 endforeach()
 set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
+
+# Pages signed by openssl with the build folder's page key, and with another
+# key, for ecdsa_win_test.cpp: the system's check must agree with openssl.
+set(page_signatures ${PROJECT_BINARY_DIR}/bin/page-signatures)
+add_custom_command(OUTPUT ${page_signatures}/stamp
+                   COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/make_page_signatures.sh ${page_signatures}
+                           ${TOVIRA_TEST_PAGE_KEY_FILE}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/make_page_signatures.sh
+                           ${PROJECT_SOURCE_DIR}/tools/sign_page.sh ${TOVIRA_TEST_PAGE_KEY_FILE}
+                   VERBATIM)
+add_custom_target(page-signatures ALL DEPENDS ${page_signatures}/stamp)
+add_dependencies(tovira_tests page-signatures)
+
+# A WebView2Loader.dll that only writes down who loaded it, for the tests
+# that put it in a download folder (test_install.py).
+add_library(decoy-loader SHARED tools/decoy_loader.cpp)
+set_target_properties(decoy-loader PROPERTIES PREFIX "" OUTPUT_NAME WebView2Loader
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin/decoy)
+add_dependencies(tovira_tests decoy-loader)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ make zlib1g-dev googletest libgtest-dev libbenchmark-dev
-        nlohmann-json3-dev unicode-data clang libclang-rt-14-dev python3 nodejs zip)
+        nlohmann-json3-dev unicode-data clang libclang-rt-14-dev python3 nodejs zip openssl)
 windows=(g++-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-x86-64
          fonts-hosny-amiri)
 wine=(wine wine64 xvfb x11-utils xauth imagemagick xdotool fonts-dejavu-core

@@ -6,8 +6,9 @@ Debian's Chromium (tests/standin/chromium): the real page on the real host.
 
 The program installs itself into the prefix as on a new machine and finds the
 stand-in as an installed runtime. Chromium is shown where the program's
-window is, in kiosk mode. Alt+F4 on the page (or the page's settings, "exit")
-ends both.
+window is, in kiosk mode. The page's settings, "exit", end both. Closing
+Chromium (Alt+F4) is its browser process exiting, as a crash is: the program
+makes a new view, and a new Chromium shows it.
 """
 import os
 import shutil
@@ -69,9 +70,8 @@ def show(exe, view_bed, env, virtual, screenshot):
             print(f"screenshot: {screenshot}")
             close_tovira(env)
             return
-        print(f"Tovira shows its page in Chromium on {env['DISPLAY']}; close it with Alt+F4")
-        # Alt+F4 reaches Chromium, which is in front: that ends the view, and
-        # the program goes with it. The page's own "exit" ends the program first.
+        print(f"Tovira shows its page in Chromium on {env['DISPLAY']}; end it with F2, then the settings' exit")
+        # The page's own "exit" ends the program; a closed Chromium only comes back.
         while view.proc.poll() is None and tovira_windows(env):
             time.sleep(0.5)
         close_tovira(env)

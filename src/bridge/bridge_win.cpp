@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,18 +22,21 @@
 namespace tovira {
 namespace {
 
-// One task per "time" call: getTime waits on the network for up to about
-// 36 s; its reply reaches the page through the UI thread like every reply.
+// One time query at a time, whatever the page asks: getTime waits on the
+// network for up to about 36 s; its reply reaches every waiting call through
+// the UI thread like every reply.
 void startTime(PageLink& link, const std::string& id) {
-  try {
-    std::thread([&link, id] { jsReply(link, id, getTime()); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the page is still answered, with ok 0.
+  TimeQueryHooks hooks;
+  hooks.ask = [] { return getTime(); };
+  hooks.unanswered = [] {
     const int64_t sys = wallMsNow();
     const int64_t mono = tickMsNow();
     logf("time sync failed");
-    jsReply(link, id, timeReply(mono, sys, TimeSample{}, ""));
-  }
+    return timeReply(mono, sys, TimeSample{}, "");
+  };
+  hooks.reply = [&link](const std::string& i, const std::string& value) { jsReply(link, i, value); };
+  hooks.start = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  link.timeQuery.request(id, hooks);
 }
 
 // The one update worker: its reply and the reload of the new page go through
@@ -66,11 +70,15 @@ void jsReply(PageLink& link, std::string_view id, std::string_view value) {
 BridgeHost makeBridgeHost(PageLink& link) {
   BridgeHost h;
   h.reply = [&link](std::string_view id, std::string_view value) { jsReply(link, id, value); };
-  h.heartbeat = [&link] { link.window.lastHeartbeat = MonoClock::now(); };
+  h.heartbeat = [&link] {
+    link.window.lastHeartbeat = MonoClock::now();
+    link.window.ladder.heartbeat();
+    link.webView.hang.responsive();
+  };
   h.tickMs = tickMsNow;
   h.wallMs = wallMsNow;
   h.runtimeVersion = runtimeVersion;
-  h.closeWindow = [&link] { DestroyWindow(link.window.hwnd); };
+  h.closeWindow = [&link] { closeWindow(link.window); };
   h.startTime = [&link](std::string id) { startTime(link, id); };
   h.display = primaryDisplay();
   h.storeRotation = [](uint32_t n) { regSetDWORD("rot", n); };

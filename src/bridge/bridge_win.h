@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bridge/dispatch.h"
+#include "bridge/time_query.h"
 #include "webview/host_win.h"
 #include "window/window_win.h"
 
@@ -21,6 +22,8 @@ struct PageLink {
   // Set on the UI thread when an update is accepted, cleared by its worker
   // once the reply is queued: at most one update runs at a time.
   std::atomic<bool> updateBusy{false};
+  // The one "time" query and the calls waiting for its answer.
+  TimeQuery timeQuery{};
 };
 
 // Hands (id, value) to the page's window.__deskCb. Any thread: called off

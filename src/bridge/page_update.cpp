@@ -8,35 +8,90 @@
 
 namespace tovira {
 
+namespace {
+
+// The page's files in the app folder: the installed pair, the downloaded
+// candidates, and the pair the last update replaced.
+struct PageFiles {
+  explicit PageFiles(const std::string& appDir)
+      : page(joinPath(appDir, "index.html")), signature(page + std::string(kSignatureSuffix)) {}
+  std::string page, signature;
+  std::string newPage() const { return page + ".new"; }
+  std::string newSignature() const { return signature + ".new"; }
+  std::string oldPage() const { return page + ".bak"; }
+  std::string oldSignature() const { return signature + ".bak"; }
+};
+
+// Why a downloaded page may not be installed, as the log says it; empty when
+// it may. The signature comes first: nothing else of an unsigned page counts.
+std::string rejection(int64_t n, const std::string& contents, const std::string& signature,
+                      const PageSignatureCheck& signedByProduct) {
+  if (!signedByProduct(contents, signature)) return "update rejected (not signed by the product's key)";
+  const int64_t build = buildOf(contents);
+  if (build < n) return formatLog("update rejected (build %d < %d)", {renderLogArg(build), renderLogArg(n)});
+  // A page without its closing tag was cut off on the way, whatever its build.
+  if (contents.find("</html>") == std::string::npos) return "update rejected (no </html>)";
+  return {};
+}
+
+// Puts the candidate pair in place, keeping the installed pair as ".bak"
+// files. The page must stay whole and signed: on a failed rename the
+// previous pair goes back, and the candidates stay for a later attempt.
+bool installPair(const PageFiles& f, const FileOps& files) {
+  files.removeFile(f.oldPage());
+  files.removeFile(f.oldSignature());
+  // Either fails when nothing is installed yet (the page carried in the
+  // executable has no signature); the candidates go in all the same.
+  const bool pageKept = !files.renameReplacing(f.page, f.oldPage());
+  const bool signatureKept = !files.renameReplacing(f.signature, f.oldSignature());
+  const auto putBack = [&] {
+    if (pageKept) files.renameReplacing(f.oldPage(), f.page);
+    if (signatureKept) files.renameReplacing(f.oldSignature(), f.signature);
+  };
+  if (files.renameReplacing(f.newSignature(), f.signature)) {
+    putBack();
+    return false;
+  }
+  if (files.renameReplacing(f.newPage(), f.page)) {
+    files.renameReplacing(f.signature, f.newSignature());
+    putBack();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string updatePage(int64_t n, const PageUpdateEnv& env) {
-  const std::string candidate = joinPath(env.appDir, "index.html.new");
-  const std::string url = formatLog("%s/app/index.html?v=%d", {renderLogArg(env.baseUrl), renderLogArg(n)});
-  if (MaybeError err = env.download(url, candidate, kMinPageBytes)) {
+  if (!env.signedByProduct) {
+    logf("update refused: this build has no key to check pages with");
+    return "err";
+  }
+  const PageFiles f(env.appDir);
+  const std::string base = renderLogArg(env.baseUrl);
+  const std::string url = formatLog("%s/app/index.html?v=%d", {base, renderLogArg(n)});
+  const std::string signatureUrl = formatLog("%s/app/index.html.sig?v=%d", {base, renderLogArg(n)});
+  if (MaybeError err = env.download(url, f.newPage(), kMinPageBytes, env.maxPageBytes)) {
     logf("update download: %v", *err);
     return "err";
   }
-
-  std::string contents;
-  if (env.files.readWhole(candidate, contents)) contents.clear();  // unreadable counts as empty
-  const int64_t build = buildOf(contents);
-  // A page without its closing tag was cut off on the way, whatever its build.
-  if (build < n || contents.find("</html>") == std::string::npos) {
-    logf("update rejected (build %d < %d)", build, n);
-    env.files.removeFile(candidate);
+  if (MaybeError err = env.download(signatureUrl, f.newSignature(), 1, kMaxSignatureBytes)) {
+    logf("update download: %v", *err);
+    env.files.removeFile(f.newPage());
     return "err";
   }
 
-  const std::string page = joinPath(env.appDir, "index.html");
-  const std::string backup = page + ".bak";
-  env.files.removeFile(backup);
-  // Fails when no page is installed yet; the candidate goes in all the same.
-  const bool backedUp = !env.files.renameReplacing(page, backup);
-  if (env.files.renameReplacing(candidate, page)) {
-    // The page must stay whole: the previous one goes back, the candidate
-    // stays for a later attempt.
-    if (backedUp) env.files.renameReplacing(backup, page);
+  // An unreadable file counts as empty.
+  std::string contents, signature;
+  if (env.files.readWhole(f.newPage(), contents)) contents.clear();
+  if (env.files.readWhole(f.newSignature(), signature)) signature.clear();
+  if (const std::string why = rejection(n, contents, signature, env.signedByProduct); !why.empty()) {
+    logMessage(why);
+    env.files.removeFile(f.newPage());
+    env.files.removeFile(f.newSignature());
     return "err";
   }
+  if (!installPair(f, env.files)) return "err";
   logf("page updated to %d", n);
   return "ok";
 }

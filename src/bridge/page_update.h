@@ -1,8 +1,10 @@
 // The page replacing itself with a newer build from the product's web site:
-// the download into "index.html.new", the checks, the swap that keeps the old
-// page as "index.html.bak", and the worker that answers the page. The logic
-// runs over a download and file steps passed in; bridge_win.cpp binds the
-// real ones.
+// the download of the page and its detached signature into "index.html.new"
+// and "index.html.sig.new", the checks (signed by the product's key, at
+// least the build asked for, whole), the swap that keeps the old pair as
+// ".bak" files, and the worker that answers the page. The logic runs over a
+// download, file steps and a signature check passed in; bridge_win.cpp binds
+// the real ones.
 #pragma once
 
 #include <atomic>
@@ -11,26 +13,34 @@
 #include <string>
 #include <string_view>
 
+#include "install/page_signature.h"
 #include "sys/download.h"
 #include "sys/files.h"
+#include "tovira_settings.h"
 
 namespace tovira {
 
 // A downloaded page shorter than this is cut off, whatever it says.
 inline constexpr int64_t kMinPageBytes = 1048576;
 
-using DownloadFn = std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen)>;
+using DownloadFn =
+    std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen)>;
 
 struct PageUpdateEnv {
   std::string appDir;   // holds "index.html" and the update's files
   std::string baseUrl;  // "https://host", no trailing slash
   DownloadFn download;
   FileOps files;
+  // Empty in a build without a key: every update is refused.
+  PageSignatureCheck signedByProduct = productPageCheck();
+  int64_t maxPageBytes = settings::kPageMaxBytes;
 };
 
-// Fetches build n (> 0) from baseUrl + "/app/index.html?v=n", installs it
-// when it is whole and at least build n, and gives "ok" or "err". Logs the
-// outcome. Blocks for the length of the download.
+// Fetches build n (> 0) from baseUrl + "/app/index.html?v=n" and its
+// signature from baseUrl + "/app/index.html.sig?v=n", installs the pair when
+// the page is signed by the product's key, at least build n and whole, and
+// gives "ok" or "err". Logs the outcome. Blocks for the length of the
+// downloads.
 std::string updatePage(int64_t n, const PageUpdateEnv& env);
 
 struct UpdateWorkerHooks {

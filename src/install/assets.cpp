@@ -2,6 +2,7 @@
 
 #include "install/build_marker.h"
 #include "install/zip_reader.h"
+#include "sys/log.h"
 #include "sys/paths.h"
 
 namespace tovira {
@@ -15,19 +16,50 @@ std::string parentOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-// Read once, before the walk: the walk itself may replace the page.
-int64_t installedBuild(const std::string& appDir, const FileOps& files) {
-  std::string page;
-  if (files.readWhole(joinPath(appDir, kStartPage), page)) return 0;
-  return buildOf(page);
+// The installed start page, read once before the walk: the walk itself may
+// replace it.
+struct InstalledPage {
+  bool read = false;  // false: missing or unreadable, build 0
+  std::string bytes;
+  int64_t build = 0;
+};
+
+InstalledPage installedPage(const std::string& appDir, const FileOps& files) {
+  InstalledPage p;
+  if (files.readWhole(joinPath(appDir, kStartPage), p.bytes)) return p;
+  p.read = true;
+  p.build = buildOf(p.bytes);
+  return p;
 }
 
-bool keepInstalled(const ZipEntry& entry, const std::string& contents, const std::string& target, int64_t installed,
-                   const FileOps& files) {
-  if (!files.exists(target)) return false;
-  // Only the start page at the top counts as the start page.
-  if (entry.name == kStartPage) return buildOf(contents) <= installed;
-  return true;
+// Why an installed start page may not stay whatever its build, or nothing
+// when it may: the carried page is trusted as it is; any other must be whole
+// (a power cut in a replacement can leave a page cut off) and signed by the
+// product's key, with its signature beside it.
+const char* distrust(const InstalledPage& installed, std::string_view carried, const std::string& appDir,
+                     const FileOps& files, const PageSignatureCheck& signedByProduct) {
+  if (!installed.read || installed.bytes == carried) return nullptr;
+  if (installed.bytes.find("</html>") == std::string::npos) return "cut off";
+  std::string signature;
+  const std::string signaturePath = joinPath(appDir, std::string(kStartPage) + std::string(kSignatureSuffix));
+  if (!signedByProduct || files.readWhole(signaturePath, signature) || !signedByProduct(installed.bytes, signature))
+    return "not signed";
+  return nullptr;
+}
+
+// Only the start page at the top counts as the start page.
+bool isStartPage(const ZipEntry& entry) { return entry.name == kStartPage; }
+
+// Whether the installed start page stays beside the carried one.
+bool keepStartPage(std::string_view carried, const InstalledPage& installed, const std::string& appDir,
+                   const FileOps& files, const PageSignatureCheck& signedByProduct) {
+  const bool installedOlder = buildOf(carried) > installed.build;
+  if (const char* why = distrust(installed, carried, appDir, files, signedByProduct)) {
+    // Said only where the page would have been kept, silently, before.
+    if (!installedOlder) logf("start page %s -> embedded page", why);
+    return false;
+  }
+  return !installedOlder;
 }
 
 MaybeError writeReplacing(const std::string& target, std::string_view contents, const FileOps& files) {
@@ -56,10 +88,11 @@ MaybeError assetTarget(const std::string& appDir, std::string_view name, std::st
   return std::nullopt;
 }
 
-MaybeError extractArchive(std::string_view bytes, const std::string& appDir, const FileOps& files) {
+MaybeError extractArchive(std::string_view bytes, const std::string& appDir, const FileOps& files,
+                          const PageSignatureCheck& signedByProduct) {
   ZipArchive archive;
   if (MaybeError err = openZip(bytes, archive)) return err;
-  const int64_t installed = installedBuild(appDir, files);
+  const InstalledPage installed = installedPage(appDir, files);
 
   std::string target, contents;
   for (const ZipEntry& entry : archive.entries) {
@@ -68,9 +101,13 @@ MaybeError extractArchive(std::string_view bytes, const std::string& appDir, con
       createFolders(target, files);
       continue;
     }
-    // Read even when it is then skipped: a damaged entry is reported either way.
+    // Every start comes here: a file that stays is not even unpacked, which
+    // would cost a checksum over the whole archive for nothing. Only the
+    // start page is opened, for its build.
+    const bool present = files.exists(target);
+    if (present && !isStartPage(entry)) continue;
     if (MaybeError err = readZipEntry(archive, entry, contents)) return err;
-    if (keepInstalled(entry, contents, target, installed, files)) continue;
+    if (present && keepStartPage(contents, installed, appDir, files, signedByProduct)) continue;
     if (MaybeError err = writeReplacing(target, contents, files)) return err;
   }
   return std::nullopt;

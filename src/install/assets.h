@@ -1,12 +1,15 @@
 // Unpacking the web application carried in the executable into appDir.
 // Unpacking only adds: a file that is there already stays, except the start
-// page, which a page with a higher build replaces. The first error ends the
-// walk; what was written before it stays.
+// page, which a page with a higher build replaces, and which is replaced
+// whatever its build when it is no page to trust: cut off (no "</html>"), or
+// neither the carried page itself nor signed by the product's key. The first
+// error ends the walk; what was written before it stays.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "install/page_signature.h"
 #include "sys/error.h"
 #include "sys/files.h"
 
@@ -17,9 +20,11 @@ namespace tovira {
 // self-installation; both log an error and carry on.
 MaybeError extractAssets(const std::string& appDir);
 
-// The same over any archive in memory.
+// The same over any archive in memory, judging an installed start page with
+// signedByProduct (empty: no page from outside is trusted).
 MaybeError extractArchive(std::string_view archive, const std::string& appDir,
-                          const FileOps& files = systemFileOps());
+                          const FileOps& files = systemFileOps(),
+                          const PageSignatureCheck& signedByProduct = productPageCheck());
 
 // Where an entry goes: appDir joined with its name. An error, and no path,
 // for a name that would land outside appDir (absolute, with a drive, a

@@ -80,8 +80,10 @@ void runtimeInstaller(std::string installDir, StatusFn showStatus) {
   steps.runtimePresent = [] { return !runtimeVersion().empty(); };
   steps.online = [] { return online(); };
   steps.fetchBootstrapper = [&file] {
-    return fetchTrusted([&file] { return download(bootstrapperUrl(settings::kLinkRedirectorHost), file, 0); },
-                        [&file] { return checkBootstrapperSigner(file); });
+    const auto fetch = [&file] {
+      return download(bootstrapperUrl(settings::kLinkRedirectorHost), file, 0, settings::kBootstrapperMaxBytes);
+    };
+    return fetchTrusted(fetch, [&file] { return checkBootstrapperSigner(file); });
   };
   steps.runBootstrapper = [&file] { return shellRun(file, kBootstrapperArgs); };
   steps.showStatus = std::move(showStatus);

@@ -6,6 +6,7 @@
 
 #include "install/assets.h"
 #include "sys/files.h"
+#include "sys/handle_win.h"
 #include "sys/log.h"
 #include "sys/msgbox_win.h"
 #include "sys/paths.h"
@@ -17,6 +18,43 @@ namespace {
 
 // Time for the copies ended by taskkill to let go of the installed file.
 constexpr DWORD kReleaseWaitMs = 800;
+// Two copies started in the same instant (a double click) would end each
+// other through taskkill and install nothing: one installs at a time. The
+// other waits this long at most; an installation takes seconds.
+constexpr wchar_t kInstallLockName[] = L"Local\\ToviraInstall";
+constexpr DWORD kInstallWaitMs = 120000;
+
+// This copy's turn to install, held until the installed copy is started.
+class InstallTurn {
+ public:
+  // Waits while another copy installs. A turn without a lock (none could be
+  // made) lets this copy install as before.
+  InstallTurn() : lock_(CreateMutexW(nullptr, FALSE, kInstallLockName)) {
+    if (!lock_) return;
+    DWORD got = WaitForSingleObject(lock_.get(), 0);
+    if (got == WAIT_TIMEOUT) {
+      waited_ = true;
+      got = WaitForSingleObject(lock_.get(), kInstallWaitMs);
+    }
+    owned_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+    // A copy ended in the middle of its installation leaves nothing to rely on.
+    otherFinished_ = waited_ && got == WAIT_OBJECT_0;
+  }
+  ~InstallTurn() {
+    if (owned_) ReleaseMutex(lock_.get());
+  }
+  InstallTurn(const InstallTurn&) = delete;
+  InstallTurn& operator=(const InstallTurn&) = delete;
+
+  // Another copy installed meanwhile and finished its installation.
+  bool otherFinished() const { return otherFinished_; }
+
+ private:
+  UniqueHandle lock_;
+  bool waited_ = false;
+  bool owned_ = false;
+  bool otherFinished_ = false;
+};
 
 // Puts bytes at target without a half-written file ever standing there: they
 // go to target.tmp first; only a complete copy is renamed into place, after
@@ -27,7 +65,7 @@ MaybeError replaceExecutable(const std::string& target, const std::string& bytes
   const std::string old = target + ".old";
   // On disk before it is renamed into place: a power cut must not leave an
   // empty Tovira.exe where a working one stood.
-  if (MaybeError e = writeNewFlushed(tmp, bytes)) {
+  if (MaybeError e = systemFileOps().writeNew(tmp, bytes)) {
     DeleteFileW(wide(tmp).c_str());
     return e;
   }
@@ -58,19 +96,30 @@ void showInstallFailure(const std::string& installDir, const Error& e) {
 
 bool installIfNeeded(const AppPaths& paths) {
   const std::string self = ownPath();
-  const std::string target = joinPath(paths.installDir, "Tovira.exe");
+  const std::string target = installedExe(paths);
   // Without LOCALAPPDATA the install folder is relative to the working folder,
   // and the installed copy, started in that folder, would find its own
   // install folder one level deeper and install again, without end. With no
   // fixed place to install to, the program runs where it is.
   if (!isFullyQualified(paths.installDir)) return false;
-  if (self.empty() || samePath(self, target)) return false;
+  if (self.empty() || isInstalledCopy(self, paths)) return false;
+
+  const InstallTurn turn;
+  std::string bytes;
+  MaybeError e = systemFileOps().readWhole(self, bytes);
+  if (!e && turn.otherFinished()) {
+    // The copy this one waited for installed these very bytes and handed
+    // over to them: there is nothing left to do, and ending the installed
+    // copy again would only flicker.
+    std::string installed;
+    if (!systemFileOps().readWhole(target, installed) && installed == bytes) {
+      logf("installed by another copy");
+      return true;
+    }
+  }
 
   createFolders(paths.installDir);
   endOtherCopies();
-
-  std::string bytes;
-  MaybeError e = systemFileOps().readWhole(self, bytes);
   if (!e) e = replaceExecutable(target, bytes);
   if (e) {
     showInstallFailure(paths.installDir, *e);
@@ -81,8 +130,11 @@ bool installIfNeeded(const AppPaths& paths) {
   setAutostart(target);
   makeShortcuts(target);
   logf("installed from %s", self);
-  // A failure leaves nothing to do: this process ends either way.
-  startProgram(target, paths.installDir);
+  if (MaybeError started = startProgram(target, paths.installDir)) {
+    // Nothing would be on the screen: this copy carries on instead.
+    logf("hand-over: %v", *started);
+    return false;
+  }
   return true;
 }
 

@@ -11,8 +11,11 @@
 namespace tovira {
 
 // False when this process runs from the install location (start-up goes
-// on). True when it has installed and started the installed copy, or has
-// shown the box saying why it could not: the process must end now.
+// on), and when the installed copy could not be started (this copy carries
+// on in its place). True when it has installed and started the installed
+// copy, when another copy started at the same moment did so with these very
+// bytes, or when it has shown the box saying why it could not install: the
+// process must end now. One copy installs at a time; the others wait.
 bool installIfNeeded(const AppPaths& paths);
 
 // Writes HKCU\...\CurrentVersion\Run "Tovira" as the quoted exePath, so a

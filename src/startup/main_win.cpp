@@ -12,6 +12,7 @@
 #include "sys/files.h"
 #include "sys/log.h"
 #include "sys/paths.h"
+#include "sys/process_win.h"
 #include "sys/single_instance_win.h"
 #include "sys/winapi_win.h"
 #include "webview/host_win.h"
@@ -28,16 +29,23 @@ namespace {
 // lives as long as the process: background tasks that outlast the message
 // loop may still reach it while the process ends.
 struct App {
-  explicit App(const AppPaths& paths) : link{window, webView, paths.appDir}, bridge(makeBridgeHost(link)) {}
+  explicit App(const AppPaths& paths)
+      : link{window, webView, paths.appDir}, bridge(makeBridgeHost(link)), view{window, webView, bridge, paths} {}
   MainWindow window;
   WebViewHost webView;
   PageLink link;
   BridgeHost bridge;
+  ViewContext view;
 };
 
 // Every later library load, ours or the system's on our behalf, searches
 // System32 only: never the working folder or a download folder.
 void restrictDllSearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+
+// Windows starts the program again should it crash or hang (after it has
+// run a minute); not after an update or a reboot, which the logon entry
+// covers.
+void askForRestartAfterCrash() { RegisterApplicationRestart(nullptr, RESTART_NO_PATCH | RESTART_NO_REBOOT); }
 
 void keepAwake() {
   // Continuous and owned by the UI thread, which lives as long as the process.
@@ -55,6 +63,7 @@ int run() {
   restrictDllSearch();
   SetProcessDPIAware();
   const AppPaths paths = appPathsFrom(environmentVariable("LOCALAPPDATA"));
+  allowLoaderBesideExecutable(isInstalledCopy(ownPath(), paths));
   createFolders(paths.appDir);
   setLogFolder(paths.installDir);
   // Before the single-instance guard: the installed copy this starts must
@@ -62,6 +71,7 @@ int run() {
   if (installIfNeeded(paths)) return 0;
 
   if (anotherCopyRuns()) return 0;
+  askForRestartAfterCrash();
   if (MaybeError err = extractAssets(paths.appDir)) logf("assets: %v", *err);
   keepAwake();
   restoreRotation(regGetDWORD("rot"), primaryDisplay());
@@ -70,9 +80,8 @@ int run() {
 
   const bool runtimePresent = !runtimeVersion().empty();
   if (runtimePresent) {
-    // After a failed embedding the box has been shown; after a lost window
-    // there is no loop left to run.
-    if (setUpWebView(app.window, app.webView, app.bridge, paths) != ViewSetup::Started) return 0;
+    // After a failed embedding the box has been shown.
+    if (setUpWebView(app.view) != ViewSetup::Started) return 0;
   } else {
     showRuntimeMissing(app.window, paths);
   }

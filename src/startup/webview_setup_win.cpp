@@ -2,15 +2,20 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "bridge/dispatch.h"
 #include "sys/log.h"
 #include "sys/msgbox_win.h"
-#include "sys/utf.h"
+#include "sys/process_win.h"
+#include "sys/single_instance_win.h"
 #include "sys/winapi_win.h"
 #include "tovira_settings.h"
 #include "webview/environment_win.h"
 #include "webview/loader_win.h"
 #include "webview/origin.h"
+#include "webview/process_failure.h"
+#include "window/status_screen_win.h"
 #include "window/watchdog.h"
 
 namespace tovira {
@@ -24,10 +29,6 @@ constexpr wchar_t kBrowserArguments[] =
 constexpr wchar_t kExternalInvokeScript[] = L"window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
 constexpr wchar_t kBridgeFlagScript[] = L"window.__DESK_WIN=1;";
 constexpr char kEmbedFailedText[] = "تعذّر تشغيل محرك العرض WebView2.\nأعد تشغيل الجهاز ثم جرّب مرة أخرى.";
-
-// A failed asynchronous creation leaves nothing to show and nothing to retry
-// in this process: end it, and let the next start try again.
-[[noreturn]] void endOnCreationFailure() { ExitProcess(1); }
 
 std::string toUtf8(const CoTaskString& s) { return narrow(s.str()); }
 
@@ -51,53 +52,6 @@ HRESULT onPermissionRequested(ICoreWebView2*, ICoreWebView2PermissionRequestedEv
   const bool own = isOwnOrigin(toUtf8(uri), settings::kVirtualHost);
   args->lpVtbl->put_State(args, own ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
   return S_OK;
-}
-
-HRESULT onControllerCreated(WebViewHost& host, const BridgeHost& bridge, HRESULT result,
-                            ICoreWebView2Controller* controller) {
-  if (FAILED(result) || !controller) endOnCreationFailure();
-  host.controller = ComRef<ICoreWebView2Controller>::share(controller);
-  controller->lpVtbl->get_CoreWebView2(controller, host.view.put());
-  ICoreWebView2* view = host.view.get();
-  if (!view) endOnCreationFailure();
-  EventRegistrationToken token{};
-  const auto onMessage = [&bridge](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-    return onWebMessage(bridge, sender, args);
-  };
-  view->lpVtbl->add_WebMessageReceived(view, makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(onMessage).get(),
-                                       &token);
-  view->lpVtbl->add_PermissionRequested(
-      view, makeHandler<ICoreWebView2PermissionRequestedEventHandler>(onPermissionRequested).get(), &token);
-  host.ready = true;
-  return S_OK;
-}
-
-HRESULT onEnvironmentCreated(MainWindow& window, WebViewHost& host, const BridgeHost& bridge, HRESULT result,
-                             ICoreWebView2Environment* environment) {
-  if (FAILED(result) || !environment) endOnCreationFailure();
-  host.environment = ComRef<ICoreWebView2Environment>::share(environment);
-  const auto onController = [&host, &bridge](HRESULT r, ICoreWebView2Controller* controller) {
-    return onControllerCreated(host, bridge, r, controller);
-  };
-  const HRESULT started = environment->lpVtbl->CreateCoreWebView2Controller(
-      environment, window.hwnd,
-      makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(onController).get());
-  // Refused outright, the controller would never arrive and start-up would
-  // wait for ever: the same end as a failed completion.
-  if (FAILED(started)) endOnCreationFailure();
-  return S_OK;
-}
-
-// Pumps the UI thread's messages until the controller exists. False when the
-// quit message came first: the window is gone and there is nothing to set up.
-bool waitForController(const WebViewHost& host) {
-  MSG m{};
-  while (!host.ready) {
-    if (GetMessageW(&m, nullptr, 0, 0) <= 0) return false;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return true;
 }
 
 void lockDownBrowserUi(ICoreWebView2* view) {
@@ -132,37 +86,203 @@ ViewSetup embedFailed() {
   return ViewSetup::EmbedFailed;
 }
 
-void connectWindow(MainWindow& window, WebViewHost& host) {
-  window.view.present = true;
-  window.view.setBounds = [&host](const RECT& bounds) { setViewBounds(host, bounds); };
-  window.view.navigateStart = [&host] { navigateStart(host); };
+// While no view exists the window paints the status screen with this text.
+void showStatus(ViewContext& ctx, const char* text) {
+  ctx.window.view.present = false;
+  setStatus(ctx.window, text);
+}
+
+void startCreation(ViewContext& ctx);
+
+// A creation step failed: what was made goes, the screen says so, and the
+// whole creation is tried again after a pause that grows each time. A
+// completion still on its way belongs to the failed attempt and is dropped.
+void creationFailed(ViewContext& ctx, const char* step, HRESULT hr) {
+  logf("web view %s failed: %v", step, winError(static_cast<DWORD>(hr)));
+  closeView(ctx.host);
+  showStatus(ctx, kStatusRetrying);
+  const unsigned attempt = ++ctx.host.generation;
+  onUIAfter(ctx.window, ctx.host.retries.nextPause(), [&ctx, attempt] {
+    if (attempt == ctx.host.generation) startCreation(ctx);
+  });
+}
+
+// The rest of the set-up, the same at start-up and after every recreation:
+// the scripts, the lock-down, the mapping, the bounds and the start page.
+void finishSetUp(ViewContext& ctx) {
+  WebViewHost& host = ctx.host;
+  ICoreWebView2* view = host.view.get();
+  addDocumentScript(view, kExternalInvokeScript);
+  lockDownBrowserUi(view);
+  mapAppFolder(host.view, ctx.paths.appDir);
+  addDocumentScript(view, kBridgeFlagScript);
+  ctx.window.view.present = true;
+  fitWindow(ctx.window);
+  navigateStart(host);
+  ctx.window.lastHeartbeat = MonoClock::now();
+  host.hang.responsive();
+  host.retries.succeeded();
+  if (host.started) {
+    logf("web view recreated, wv2 %s", runtimeVersion());
+    return;
+  }
+  host.started = true;
+  SetTimer(ctx.window.hwnd, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
+  logf("started, wv2 %s", runtimeVersion());
+}
+
+// Gives the view up and makes a new one in this process, at once.
+void recreate(ViewContext& ctx) {
+  closeView(ctx.host);
+  showStatus(ctx, kStatusRestarting);
+  startCreation(ctx);
+}
+
+const char* remedyText(FailureRemedy remedy) {
+  switch (remedy) {
+    case FailureRemedy::Recreate: return " -> new web view";
+    case FailureRemedy::Reload: return " -> reload";
+    default: return "";
+  }
+}
+
+HRESULT onProcessFailed(ViewContext& ctx, ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+  if (!sender || sender != ctx.host.view.get()) return S_OK;  // a view already given up
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->lpVtbl->get_ProcessFailedKind(args, &kind))) return S_OK;
+  const auto now = FailureClock::now();
+  const FailureRemedy remedy = remedyFor(kind);
+  if (const auto line = ctx.host.failures.note(kind, now)) logf("%s%s", *line, remedyText(remedy));
+  switch (remedy) {
+    case FailureRemedy::Recreate:
+      // Not inside the view's own event: the controller is closed from the loop.
+      onUI(ctx.window, [&ctx] { recreate(ctx); });
+      break;
+    case FailureRemedy::Reload:
+      reloadPage(ctx.host);
+      break;
+    case FailureRemedy::Watch:
+      if (ctx.host.hang.unresponsive(now, settings::kHangLimit)) {
+        logf("web view: page unresponsive for over %d s -> reload",
+             std::chrono::duration_cast<std::chrono::seconds>(settings::kHangLimit).count());
+        reloadPage(ctx.host);
+      }
+      break;
+    case FailureRemedy::LogOnly:
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT onControllerCreated(ViewContext& ctx, unsigned attempt, HRESULT result, ICoreWebView2Controller* controller) {
+  if (attempt != ctx.host.generation || !IsWindow(ctx.window.hwnd)) {
+    // A late controller of an attempt given up: nobody will use it.
+    if (SUCCEEDED(result) && controller) controller->lpVtbl->Close(controller);
+    return S_OK;
+  }
+  if (FAILED(result) || !controller) {
+    creationFailed(ctx, "controller", FAILED(result) ? result : E_POINTER);
+    return S_OK;
+  }
+  WebViewHost& host = ctx.host;
+  host.controller = ComRef<ICoreWebView2Controller>::share(controller);
+  controller->lpVtbl->get_CoreWebView2(controller, host.view.put());
+  ICoreWebView2* view = host.view.get();
+  if (!view) {
+    creationFailed(ctx, "controller", E_NOINTERFACE);
+    return S_OK;
+  }
+  EventRegistrationToken token{};
+  const BridgeHost& bridge = ctx.bridge;
+  const auto onMessage = [&bridge](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    return onWebMessage(bridge, sender, args);
+  };
+  view->lpVtbl->add_WebMessageReceived(view, makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(onMessage).get(),
+                                       &token);
+  view->lpVtbl->add_PermissionRequested(
+      view, makeHandler<ICoreWebView2PermissionRequestedEventHandler>(onPermissionRequested).get(), &token);
+  const auto onFailure = [&ctx](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    return onProcessFailed(ctx, sender, args);
+  };
+  view->lpVtbl->add_ProcessFailed(view, makeHandler<ICoreWebView2ProcessFailedEventHandler>(onFailure).get(), &token);
+  host.ready = true;
+  finishSetUp(ctx);
+  return S_OK;
+}
+
+HRESULT onEnvironmentCreated(ViewContext& ctx, unsigned attempt, HRESULT result, ICoreWebView2Environment* environment) {
+  if (attempt != ctx.host.generation || !IsWindow(ctx.window.hwnd)) return S_OK;
+  if (FAILED(result) || !environment) {
+    creationFailed(ctx, "environment", FAILED(result) ? result : E_POINTER);
+    return S_OK;
+  }
+  ctx.host.environment = ComRef<ICoreWebView2Environment>::share(environment);
+  const auto onController = [&ctx, attempt](HRESULT r, ICoreWebView2Controller* controller) {
+    return onControllerCreated(ctx, attempt, r, controller);
+  };
+  const HRESULT started = environment->lpVtbl->CreateCoreWebView2Controller(
+      environment, ctx.window.hwnd,
+      makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(onController).get());
+  // Refused outright, the controller would never arrive: the same as a failed completion.
+  if (FAILED(started)) creationFailed(ctx, "controller", started);
+  return S_OK;
+}
+
+// Asks for a new environment; the rest follows in its completion. The
+// result is the creation call's own: a failure means no completion comes.
+HRESULT beginCreation(ViewContext& ctx) {
+  const unsigned attempt = ++ctx.host.generation;
+  const auto onEnvironment = [&ctx, attempt](HRESULT r, ICoreWebView2Environment* environment) {
+    return onEnvironmentCreated(ctx, attempt, r, environment);
+  };
+  return createEnvironment(wide(ctx.paths.dataDir),
+                           makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironment).get());
+}
+
+void startCreation(ViewContext& ctx) {
+  if (const HRESULT hr = beginCreation(ctx); hr != S_OK) creationFailed(ctx, "environment", hr);
+}
+
+// The hand-over the runtime installer uses: the guard is given up, the
+// program started afresh, and this copy ends through its window. When the
+// new copy cannot be started this one takes the guard back and goes on.
+void restartProgram(ViewContext& ctx) {
+  closeView(ctx.host);
+  releaseSingleInstanceGuard();
+  const std::string exe = ownPath();
+  const MaybeError err = exe.empty() ? MaybeError(makeError("own path unknown")) : startProgram(exe, ctx.paths.installDir);
+  if (!err) {
+    closeWindow(ctx.window);
+    return;
+  }
+  logf("restart: %v", *err);
+  anotherCopyRuns();
+  recreate(ctx);
+}
+
+void connectWindow(ViewContext& ctx) {
+  ViewHooks& hooks = ctx.window.view;
+  WebViewHost& host = ctx.host;
+  hooks.present = true;
+  hooks.setBounds = [&host](const RECT& bounds) { setViewBounds(host, bounds); };
+  hooks.navigateStart = [&host] { navigateStart(host); };
+  hooks.recreate = [&ctx] { recreate(ctx); };
+  hooks.restart = [&ctx] { restartProgram(ctx); };
+  hooks.close = [&host] {
+    ++host.generation;  // nothing still on its way may bring a view back
+    closeView(host);
+  };
 }
 
 }  // namespace
 
-ViewSetup setUpWebView(MainWindow& window, WebViewHost& host, const BridgeHost& bridge, const AppPaths& paths) {
+ViewSetup setUpWebView(ViewContext& ctx) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", kBrowserArguments);
-  connectWindow(window, host);
-
-  const auto onEnvironment = [&window, &host, &bridge](HRESULT r, ICoreWebView2Environment* environment) {
-    return onEnvironmentCreated(window, host, bridge, r, environment);
-  };
-  const HRESULT created = createEnvironment(
-      wide(paths.dataDir), makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironment).get());
-  if (created != S_OK) return embedFailed();
-  if (!waitForController(host)) return ViewSetup::WindowGone;
-  ICoreWebView2* view = host.view.get();
-  addDocumentScript(view, kExternalInvokeScript);
-
-  lockDownBrowserUi(view);
-  mapAppFolder(host.view, paths.appDir);
-  addDocumentScript(view, kBridgeFlagScript);
-  fitWindow(window);
-  navigateStart(host);
-  window.lastHeartbeat = MonoClock::now();
-  SetTimer(window.hwnd, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
-  logf("started, wv2 %s", runtimeVersion());
+  connectWindow(ctx);
+  // Only a refusal of the very first creation is a broken installation worth
+  // a box; everything after it, and every later failure, is tried again.
+  if (beginCreation(ctx) != S_OK) return embedFailed();
   return ViewSetup::Started;
 }
 

@@ -1,4 +1,6 @@
-// Turning the window into the kiosk browser for our page.
+// Turning the window into the kiosk browser for our page, and keeping it one:
+// a view whose browser ends, or that the watchdog gives up on, is made anew
+// in the same process with the same set-up.
 #pragma once
 
 #include "bridge/dispatch.h"
@@ -9,14 +11,23 @@
 namespace tovira {
 
 enum class ViewSetup {
-  Started,      // the page is on its way and the watchdog is armed
+  Started,      // the view is on its way; the page and the watchdog follow from the message loop
   EmbedFailed,  // logged and shown to the user; the program ends with 0
-  WindowGone,   // the window was destroyed while the view was being created
 };
 
-// Runs on the UI thread after the window exists, with the runtime present:
-// creates the view in host, hands the page's messages to bridge and connects
-// the window to the view. All three outlive the view.
-ViewSetup setUpWebView(MainWindow& window, WebViewHost& host, const BridgeHost& bridge, const AppPaths& paths);
+// What the web view's life needs. Start-up makes the one instance and keeps
+// it for the life of the process.
+struct ViewContext {
+  MainWindow& window;
+  WebViewHost& host;
+  const BridgeHost& bridge;
+  AppPaths paths;
+};
+
+// Runs on the UI thread after the window exists, with the runtime present,
+// before the message loop: asks for the environment and returns. The
+// controller, the view, the page and the watchdog follow in the
+// completions; a failed completion is tried again, not fatal.
+ViewSetup setUpWebView(ViewContext& ctx);
 
 }  // namespace tovira

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -26,6 +26,13 @@ class Handoff {
   void finish(T result) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!abandoned_) result_ = std::move(result);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // Worker side: the work failed and has no result; the caller gets nothing.
+  void fail() {
+    std::lock_guard<std::mutex> hold(lock_);
     finished_ = true;
     changed_.notify_all();
   }
@@ -59,13 +66,21 @@ class Handoff {
 };
 
 // Runs work() on a thread of its own and waits for what it returns until the
-// deadline. Nothing when the deadline came first or no thread could be had.
+// deadline. Nothing when the deadline came first, no thread could be had or
+// the work threw (which on its own thread would end the program).
 template <class T, class Work>
 std::optional<T> runUntil(Deadline deadline, Work work) {
-  auto handoff = std::make_shared<Handoff<T>>();
+  std::shared_ptr<Handoff<T>> handoff;
   try {
-    std::thread([handoff, work = std::move(work)]() mutable { handoff->finish(work()); }).detach();
-  } catch (const std::system_error&) {
+    handoff = std::make_shared<Handoff<T>>();
+    std::thread([handoff, work = std::move(work)]() mutable {
+      try {
+        handoff->finish(work());
+      } catch (...) {
+        handoff->fail();
+      }
+    }).detach();
+  } catch (const std::exception&) {
     return std::nullopt;
   }
   return handoff->wait(deadline);

@@ -4,21 +4,30 @@
 #include "sys/paths.h"
 
 namespace tovira {
+namespace {
+
+// Every file the program writes is renamed into place afterwards, so each
+// goes to the disk before its rename.
+MaybeError writeWhole(const std::string& path, std::string_view bytes) {
+  FileSink file;
+  if (MaybeError err = filesys::create(path, file)) return err;
+  if (MaybeError err = file.append(bytes)) return err;
+  return file.finish();
+}
+
+}  // namespace
 
 const FileOps& systemFileOps() {
   static const FileOps ops{
       filesys::readWhole,
       filesys::exists,
       filesys::makeFolder,
-      [](const std::string& path, std::string_view bytes) { return filesys::writeAll(path, bytes, false); },
+      writeWhole,
       filesys::removeFile,
       filesys::renameReplacing,
+      filesys::create,
   };
   return ops;
-}
-
-MaybeError writeNewFlushed(const std::string& path, std::string_view bytes) {
-  return filesys::writeAll(path, bytes, true);
 }
 
 void createFolders(const std::string& dir, const FileOps& files) {

@@ -17,6 +17,14 @@
 
 namespace tovira {
 
+// A file being written piece by piece. Dropping it closes the file; finish
+// returns only once every byte appended is on the disk, so that a power cut
+// after the rename that follows never finds the file cut short.
+struct FileSink {
+  std::function<MaybeError(std::string_view bytes)> append;
+  std::function<MaybeError()> finish;
+};
+
 struct FileOps {
   // The whole file; an error for a missing file, a folder or no access.
   std::function<MaybeError(const std::string& path, std::string& out)> readWhole;
@@ -24,11 +32,14 @@ struct FileOps {
   std::function<bool(const std::string& path)> exists;
   // One folder level; a failure (it exists, no access) is the caller's to ignore.
   std::function<void(const std::string& path)> makeFolder;
-  // Creates or truncates the file and writes all of bytes to it.
+  // Creates or truncates the file and writes all of bytes to it; returns
+  // once they are on the disk.
   std::function<MaybeError(const std::string& path, std::string_view bytes)> writeNew;
   std::function<void(const std::string& path)> removeFile;
   // Renames, replacing a file of the target name should there be one.
   std::function<MaybeError(const std::string& from, const std::string& to)> renameReplacing;
+  // Creates or truncates the file, to be written piece by piece through out.
+  std::function<MaybeError(const std::string& path, FileSink& out)> create;
 };
 
 const FileOps& systemFileOps();
@@ -41,10 +52,6 @@ void createFolders(const std::string& dir, const FileOps& files = systemFileOps(
 // failure before the rename leaves an earlier target untouched.
 MaybeError writeThrough(const std::string& temp, const std::string& target, std::string_view bytes,
                         const FileOps& files = systemFileOps());
-
-// writeNew that returns only once the bytes are on the disk: for a file that
-// must never be found empty after a power cut (the installed executable).
-MaybeError writeNewFlushed(const std::string& path, std::string_view bytes);
 
 // For the log, which must never fail its caller: the size of the file (-1
 // when it cannot be queried), and one append in a single write that creates

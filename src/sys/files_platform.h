@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "sys/error.h"
+#include "sys/files.h"
 
 namespace tovira::filesys {
 
 MaybeError readWhole(const std::string& path, std::string& out);
 bool exists(const std::string& path);
 void makeFolder(const std::string& path);
-// Creates or truncates the file and writes all of bytes; with flush, returns
-// only once they are on the disk.
-MaybeError writeAll(const std::string& path, std::string_view bytes, bool flush);
+// Creates or truncates the file for writing in pieces (FileSink).
+MaybeError create(const std::string& path, FileSink& out);
 void removeFile(const std::string& path);
 MaybeError renameReplacing(const std::string& from, const std::string& to);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "sys/files.h"
 #include "sys/files_platform.h"
@@ -24,6 +26,17 @@ std::string posixPath(std::string p) {
 Error sysError(const char* op, const std::string& path, int code) {
   return Error{op, path, static_cast<uint32_t>(code), std::strerror(code)};
 }
+
+// A descriptor closed with its owner, shared by a FileSink's two steps.
+struct OwnedFd {
+  explicit OwnedFd(int f) : fd(f) {}
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int fd;
+};
 
 }  // namespace
 
@@ -56,25 +69,27 @@ bool exists(const std::string& path) {
 
 void makeFolder(const std::string& path) { ::mkdir(posixPath(path).c_str(), 0755); }
 
-MaybeError writeAll(const std::string& path, std::string_view bytes, bool flush) {
-  const int fd = ::open(posixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return sysError("open", path, errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return sysError("write", path, code);
+MaybeError create(const std::string& path, FileSink& out) {
+  auto fd = std::make_shared<OwnedFd>(::open(posixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd->fd < 0) return sysError("open", path, errno);
+  out.append = [fd, path](std::string_view bytes) -> MaybeError {
+    while (!bytes.empty()) {
+      const ssize_t n = fd->fd < 0 ? -1 : ::write(fd->fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (fd->fd >= 0 && errno == EINTR) continue;
+        return sysError("write", path, fd->fd < 0 ? EBADF : errno);
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  if (flush && ::fsync(fd) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return sysError("write", path, code);
-  }
-  if (::close(fd) != 0) return sysError("write", path, errno);
+    return std::nullopt;
+  };
+  out.finish = [fd, path]() -> MaybeError {
+    if (fd->fd < 0) return sysError("write", path, EBADF);
+    const int synced = ::fsync(fd->fd) == 0 ? 0 : errno;
+    const int closed = ::close(std::exchange(fd->fd, -1)) == 0 ? 0 : errno;
+    if (synced || closed) return sysError("write", path, synced ? synced : closed);
+    return std::nullopt;
+  };
   return std::nullopt;
 }
 

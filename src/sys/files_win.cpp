@@ -1,6 +1,7 @@
 // The file steps on Windows. Files are opened per use and closed at once by
 // their owners.
 #include <algorithm>
+#include <memory>
 
 #include "sys/files.h"
 #include "sys/files_platform.h"
@@ -47,17 +48,26 @@ bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_st
 
 void makeFolder(const std::string& path) { CreateDirectoryW(wide(path).c_str(), nullptr); }
 
-MaybeError writeAll(const std::string& path, std::string_view bytes, bool flush) {
-  UniqueHandle f(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return winError(GetLastError(), "open", path);
-  while (!bytes.empty()) {
-    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunkBytes));
-    DWORD wrote = 0;
-    if (!WriteFile(f.get(), bytes.data(), want, &wrote, nullptr)) return winError(GetLastError(), "write", path);
-    bytes.remove_prefix(wrote);
-  }
-  if (flush && !FlushFileBuffers(f.get())) return winError(GetLastError(), "write", path);
+MaybeError create(const std::string& path, FileSink& out) {
+  auto f = std::make_shared<UniqueHandle>(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!*f) return winError(GetLastError(), "open", path);
+  // After finish the file is closed: a late step fails as on a bad handle.
+  const auto failed = [f, path] { return winError(*f ? GetLastError() : DWORD{ERROR_INVALID_HANDLE}, "write", path); };
+  out.append = [f, failed](std::string_view bytes) -> MaybeError {
+    while (!bytes.empty()) {
+      const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunkBytes));
+      DWORD wrote = 0;
+      if (!*f || !WriteFile(f->get(), bytes.data(), want, &wrote, nullptr)) return failed();
+      bytes.remove_prefix(wrote);
+    }
+    return std::nullopt;
+  };
+  out.finish = [f, failed, path]() -> MaybeError {
+    if (!*f || !FlushFileBuffers(f->get())) return failed();
+    if (!CloseHandle(f->release())) return winError(GetLastError(), "write", path);
+    return std::nullopt;
+  };
   return std::nullopt;
 }
 

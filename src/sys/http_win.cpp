@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -196,6 +197,11 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
                    &status, &size, WINHTTP_NO_HEADER_INDEX);
   result.response.status = status;
   result.response.headers = queryRawHeaders(request);
+  if (req.onHead) {
+    std::lock_guard<std::mutex> hold(job.handoff.lock());
+    if (job.handoff.abandonedWhileLocked()) return {cancelled, {}};
+    if (!req.onHead(result.response)) return result;
+  }
   if (!req.onBody) return result;
 
   std::vector<char> piece(kReadPieceBytes);
@@ -213,9 +219,22 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
   }
 }
 
-void worker(std::shared_ptr<Job> job, std::shared_ptr<void> session,
-            Deadline deadline) {
-  HttpResult result = runRequest(*job, static_cast<HINTERNET>(session.get()), deadline);
+// An exception must not leave the worker: on a thread of its own it would
+// end the program. Whatever went wrong becomes the request's error.
+HttpResult runGuarded(Job& job, HINTERNET session, Deadline deadline) {
+  try {
+    return runRequest(job, session, deadline);
+  } catch (...) {
+  }
+  try {
+    return {httpError(job.req, ERROR_NOT_ENOUGH_MEMORY, "the request failed for want of memory"), {}};
+  } catch (...) {
+    return {};  // not even the words: the caller still gets an answer
+  }
+}
+
+void worker(std::shared_ptr<Job> job, std::shared_ptr<void> session, Deadline deadline) {
+  HttpResult result = runGuarded(*job, static_cast<HINTERNET>(session.get()), deadline);
   {
     std::lock_guard<std::mutex> hold(job->handoff.lock());
     if (job->request) winhttp().closeHandle(std::exchange(job->request, nullptr));
@@ -245,12 +264,13 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     return {httpError(request, code, "no WinHTTP session"), {}};
   }
   const auto deadline = std::chrono::steady_clock::now() + limit_;
-  auto job = std::make_shared<Job>();
-  job->req = request;
+  std::shared_ptr<Job> job;
   try {
+    job = std::make_shared<Job>();
+    job->req = request;
     std::thread(worker, job, session_, deadline).detach();
-  } catch (const std::system_error&) {
-    return {httpError(request, ERROR_NOT_ENOUGH_MEMORY, "no thread for the request"), {}};
+  } catch (const std::exception&) {
+    return {httpError(request, ERROR_NOT_ENOUGH_MEMORY, "no memory or thread for the request"), {}};
   }
   // Past the deadline: cancel what the worker is blocked in, and leave it to
   // finish on its own; it owns everything it still touches.

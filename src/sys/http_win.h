@@ -13,6 +13,9 @@
 //   deadline and cancels it by closing its handle. (Windows ends the blocked
 //   call at once; Wine 8 lets it run on until the server stops, so there the
 //   abandoned worker lingers, though the caller is never held up.)
+// - The callbacks run on that worker thread. Whatever they (or the worker)
+//   throw, a failed allocation above all, ends the request with an error,
+//   never the program.
 // - winhttp.dll is not a KnownDLL: it is loaded from System32 at first use,
 //   never imported, so a planted copy beside the program is never picked up.
 #pragma once
@@ -28,6 +31,8 @@
 
 namespace tovira {
 
+struct HttpResponse;
+
 struct HttpRequest {
   std::string method = "GET";  // "GET" or "HEAD"
   std::string url;             // absolute http:// or https:// URL
@@ -35,6 +40,10 @@ struct HttpRequest {
   // fails the request. Left empty, the body is not read. Never called after
   // send() has returned.
   std::function<bool(std::string_view piece)> onBody;
+  // The response's head, once it has arrived and before any of the body;
+  // returning false leaves the body unread, which is no failure. Optional.
+  // Never called after send() has returned.
+  std::function<bool(const HttpResponse& head)> onHead = nullptr;
 };
 
 struct HttpResponse {

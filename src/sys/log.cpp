@@ -17,7 +17,21 @@ std::string logFolder;
 void setLogFolder(std::string folder) { logFolder = std::move(folder); }
 
 void appendLogLine(const std::string& path, std::string_view line) {
-  if (fileSize(path) > static_cast<int64_t>(kLogLimitBytes)) systemFileOps().renameReplacing(path, path + ".old");
+  const int64_t size = fileSize(path);
+  if (size > static_cast<int64_t>(kLogLimitBytes)) {
+    const MaybeError moved = systemFileOps().renameReplacing(path, path + ".old");
+    if (moved && size > static_cast<int64_t>(kLogHardLimitBytes)) {
+      systemFileOps().removeFile(path);
+      // Still there (held open by a program that lets nobody delete it): the
+      // line is lost rather than the file grows.
+      if (fileSize(path) >= 0) return;
+      std::string restart(line.substr(0, kLogStampBytes));
+      restart += "log restarted: " + errorText(*moved) + "\r\n";
+      restart += line;
+      appendToFile(path, restart);
+      return;
+    }
+  }
   appendToFile(path, line);
 }
 

@@ -13,6 +13,10 @@ namespace tovira {
 
 // A log over this size is moved aside before the next line is written.
 inline constexpr uint64_t kLogLimitBytes = 262144;
+// When it cannot be moved aside (a folder named tovira.log.old, say) it
+// grows on and the move is tried again before every line, but only this
+// far: past it the file is deleted and begins again with a line saying so.
+inline constexpr uint64_t kLogHardLimitBytes = 4 * kLogLimitBytes;
 
 // Names the folder that holds tovira.log; set once at start-up, before any
 // other thread exists. Until then (or when set empty) lines go nowhere.
@@ -27,8 +31,8 @@ void logf(std::string_view fmt, const Args&... args) {
 }
 
 // The file-level step, with the stamp already on the line: rotate when the
-// file is strictly over the limit, then append in one write. Callers hold
-// the log lock.
+// file is strictly over the limit (or restart it past the hard limit when
+// it cannot be rotated), then append in one write. Callers hold the log lock.
 void appendLogLine(const std::string& path, std::string_view line);
 
 }  // namespace tovira

@@ -15,6 +15,7 @@ namespace tovira {
 
 // "2025-03-07 18:04:09 ": the stamp and the one blank before the message.
 std::string logStamp(const LocalTime& t);
+inline constexpr size_t kLogStampBytes = 20;
 
 // Each argument is rendered to text when the call is made; the format's
 // "%d", "%s" and "%v" take them in order and "%%" is a literal percent sign.

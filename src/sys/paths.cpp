@@ -94,4 +94,10 @@ AppPaths appPathsFrom(std::string_view localAppData) {
   return p;
 }
 
+std::string installedExe(const AppPaths& paths) { return joinPath(paths.installDir, "Tovira.exe"); }
+
+bool isInstalledCopy(std::string_view exePath, const AppPaths& paths) {
+  return isFullyQualified(paths.installDir) && !exePath.empty() && samePath(exePath, installedExe(paths));
+}
+
 }  // namespace tovira

@@ -44,4 +44,12 @@ struct AppPaths {
 // to the working directory ("Tovira", "Tovira\app", "Tovira\data").
 AppPaths appPathsFrom(std::string_view localAppData);
 
+// The installed executable: installDir joined with "Tovira.exe".
+std::string installedExe(const AppPaths& paths);
+
+// True when exePath is the installed copy in an install folder that is a
+// full path. Without one (LOCALAPPDATA empty or relative) there is no fixed
+// place to install to: no copy counts as installed, wherever it runs.
+bool isInstalledCopy(std::string_view exePath, const AppPaths& paths);
+
 }  // namespace tovira

@@ -106,6 +106,10 @@ MaybeError runHidden(const std::string& tool, const std::vector<std::string>& ar
 MaybeError startProgram(const std::string& exePath, const std::string& workingDir) {
   const std::wstring exe = wide(exePath);
   const std::wstring dir = wide(workingDir);
+  // CreateProcessW takes neither a program nor a working folder past the
+  // path limit; Wine 8 even overruns its copy of such a folder and corrupts
+  // the heap of the process that asked. Refused here, with the system's words.
+  if (exe.size() >= MAX_PATH || dir.size() >= MAX_PATH - 1) return winError(ERROR_FILENAME_EXCED_RANGE, "start", exePath);
   // Quoted, so that a path with blanks is one program and not a program with
   // arguments.
   std::wstring line = L"\"" + exe + L"\"";

@@ -18,7 +18,8 @@ namespace tovira {
 MaybeError runHidden(const std::string& tool, const std::vector<std::string>& args);
 
 // Starts exePath without arguments in workingDir (the system's choice when
-// empty), not waited for; the error is set when it could not be started.
+// empty), not waited for; the error is set when it could not be started,
+// among others when either path is longer than the system takes.
 MaybeError startProgram(const std::string& exePath, const std::string& workingDir);
 
 // This executable's own full path; empty when the system will not say.

@@ -1,5 +1,7 @@
 #include "webview/loader_win.h"
 
+#include <atomic>
+
 #include <objbase.h>
 
 #include "sys/dll_win.h"
@@ -9,6 +11,8 @@
 
 namespace tovira {
 namespace {
+
+std::atomic<bool> besideExecutableAllowed{false};
 
 using GetVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR browserFolder, LPWSTR* version);
 
@@ -43,9 +47,14 @@ std::string versionFromLoader(HMODULE loader) {
 
 }  // namespace
 
+void allowLoaderBesideExecutable(bool installedCopy) { besideExecutableAllowed.store(installedCopy); }
+
 HMODULE loaderDll() {
-  static const HMODULE loader =
-      LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  static const HMODULE loader = [] {
+    const DWORD where = besideExecutableAllowed.load() ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                                                       : LOAD_LIBRARY_SEARCH_SYSTEM32;
+    return LoadLibraryExW(L"WebView2Loader.dll", nullptr, where);
+  }();
   return loader;
 }
 

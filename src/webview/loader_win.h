@@ -1,6 +1,6 @@
 // Finding the WebView2 runtime: through Microsoft's WebView2Loader.dll when
-// one stands beside the executable (or in System32), otherwise through our
-// own search of the installed Evergreen runtime.
+// one stands beside the installed executable (or in System32), otherwise
+// through our own search of the installed Evergreen runtime.
 #pragma once
 
 #include <windows.h>
@@ -10,9 +10,17 @@
 
 namespace tovira {
 
-// WebView2Loader.dll from the executable's folder or System32, never from the
-// working folder; loaded once and kept. Null when there is none.
+// WebView2Loader.dll from System32, or from the executable's folder when the
+// executable is the installed copy in its full-path install folder; never
+// from the working folder, nor from beside a copy that runs elsewhere (a
+// download folder holds whatever the browser put there). Loaded once and
+// kept. Null when there is none.
 HMODULE loaderDll();
+
+// Start-up says, once and before the first runtime call, whether this process
+// is the installed copy in its full-path install folder (sys/paths.h
+// isInstalledCopy); until then, and for every other copy, System32 only.
+void allowLoaderBesideExecutable(bool installedCopy);
 
 struct InstalledRuntime {
   std::wstring folder;  // the versioned runtime folder; its DLL is under EBWebView\x64

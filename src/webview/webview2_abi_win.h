@@ -62,6 +62,19 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON : INT32 {
   COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
 };
 
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : INT32 {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+
 // ---------------------------------------------------------------------------
 // Interface structs. Every one is a single pointer to its table.
 
@@ -85,10 +98,12 @@ TOVIRA_WV2_INTERFACE(ICoreWebView2Settings6)
 TOVIRA_WV2_INTERFACE(ICoreWebView2WebMessageReceivedEventArgs)
 TOVIRA_WV2_INTERFACE(ICoreWebView2PermissionRequestedEventArgs)
 TOVIRA_WV2_INTERFACE(ICoreWebView2Deferral)
+TOVIRA_WV2_INTERFACE(ICoreWebView2ProcessFailedEventArgs)
 TOVIRA_WV2_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2WebMessageReceivedEventHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2PermissionRequestedEventHandler)
+TOVIRA_WV2_INTERFACE(ICoreWebView2ProcessFailedEventHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
 
@@ -155,7 +170,7 @@ struct ICoreWebView2EnvironmentOptions;
   TOVIRA_WV2_EVENT_ENTRIES(T, FrameNavigationCompleted, IUnknown)                                                \
   TOVIRA_WV2_EVENT_ENTRIES(T, ScriptDialogOpening, IUnknown)                                                     \
   TOVIRA_WV2_EVENT_ENTRIES(T, PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)                 \
-  TOVIRA_WV2_EVENT_ENTRIES(T, ProcessFailed, IUnknown)                                                           \
+  TOVIRA_WV2_EVENT_ENTRIES(T, ProcessFailed, ICoreWebView2ProcessFailedEventHandler)                             \
   HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(                                               \
       T * This, LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler * handler); \
   HRESULT(STDMETHODCALLTYPE* RemoveScriptToExecuteOnDocumentCreated)(T * This, LPCWSTR id);                      \
@@ -244,6 +259,9 @@ struct ICoreWebView2EnvironmentOptions;
   HRESULT(STDMETHODCALLTYPE* GetDeferral)(T * This, ICoreWebView2Deferral * *deferral);
 
 #define TOVIRA_WV2_DEFERRAL_ENTRIES(T) HRESULT(STDMETHODCALLTYPE* Complete)(T * This);
+
+#define TOVIRA_WV2_PROCESS_FAILED_ARGS_ENTRIES(T) \
+  HRESULT(STDMETHODCALLTYPE* get_ProcessFailedKind)(T * This, COREWEBVIEW2_PROCESS_FAILED_KIND * processFailedKind);
 
 // ---------------------------------------------------------------------------
 // The tables.
@@ -336,6 +354,11 @@ struct ICoreWebView2DeferralVtbl {
   TOVIRA_WV2_DEFERRAL_ENTRIES(ICoreWebView2Deferral)
 };
 
+struct ICoreWebView2ProcessFailedEventArgsVtbl {
+  TOVIRA_WV2_IUNKNOWN_ENTRIES(ICoreWebView2ProcessFailedEventArgs)
+  TOVIRA_WV2_PROCESS_FAILED_ARGS_ENTRIES(ICoreWebView2ProcessFailedEventArgs)
+};
+
 // Handlers: IUnknown, then Invoke with the given parameters.
 #define TOVIRA_WV2_HANDLER_TABLE(Iface, ...)                       \
   struct Iface##Vtbl {                                             \
@@ -351,6 +374,8 @@ TOVIRA_WV2_HANDLER_TABLE(ICoreWebView2WebMessageReceivedEventHandler, ICoreWebVi
                          ICoreWebView2WebMessageReceivedEventArgs* args)
 TOVIRA_WV2_HANDLER_TABLE(ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2* sender,
                          ICoreWebView2PermissionRequestedEventArgs* args)
+TOVIRA_WV2_HANDLER_TABLE(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2* sender,
+                         ICoreWebView2ProcessFailedEventArgs* args)
 TOVIRA_WV2_HANDLER_TABLE(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT errorCode, LPCWSTR resultObjectAsJson)
 TOVIRA_WV2_HANDLER_TABLE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT errorCode,
                          LPCWSTR id)
@@ -377,6 +402,8 @@ TOVIRA_WV2_IID(ICoreWebView2WebMessageReceivedEventArgs, 0x0F99A40C, 0xE962, 0x4
 TOVIRA_WV2_IID(ICoreWebView2PermissionRequestedEventArgs, 0x973AE2EF, 0xFF18, 0x4894, 0x8F, 0xB2, 0x3C, 0x75, 0x8F,
                0x04, 0x68, 0x10)
 TOVIRA_WV2_IID(ICoreWebView2Deferral, 0xC10E7F7B, 0xB585, 0x46F0, 0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0)
+TOVIRA_WV2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155A9A4, 0x1474, 0x4A86, 0x8C, 0xAE, 0x15, 0x1B, 0x0F, 0xA6,
+               0xB8, 0xCA)
 TOVIRA_WV2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4E8A3389, 0xC9D8, 0x4BD2, 0xB6, 0xB5,
                0x12, 0x4F, 0xEE, 0x6C, 0xC1, 0x4D)
 TOVIRA_WV2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x6C4819F3, 0xC9B7, 0x4260, 0x81, 0x27, 0xC9,
@@ -385,6 +412,8 @@ TOVIRA_WV2_IID(ICoreWebView2WebMessageReceivedEventHandler, 0x57213F19, 0x00E6, 
                0x1E, 0xCB, 0xD2)
 TOVIRA_WV2_IID(ICoreWebView2PermissionRequestedEventHandler, 0x15E1C6A3, 0xC72A, 0x4DF3, 0x91, 0xD7, 0xD0, 0x97, 0xFB,
                0xEC, 0x6B, 0xFD)
+TOVIRA_WV2_IID(ICoreWebView2ProcessFailedEventHandler, 0x79E0AEA4, 0x990B, 0x42D9, 0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B,
+               0xC7, 0xF1)
 TOVIRA_WV2_IID(ICoreWebView2ExecuteScriptCompletedHandler, 0x49511172, 0xCC67, 0x4BCA, 0x99, 0x23, 0x13, 0x71, 0x12,
                0xF4, 0xC4, 0xCC)
 TOVIRA_WV2_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 0xB99369F3, 0x9B11, 0x47B5, 0xBC,
@@ -656,6 +685,10 @@ TOVIRA_WV2_CHECK_IUNKNOWN(ICoreWebView2DeferralVtbl)
 TOVIRA_WV2_SLOT(ICoreWebView2DeferralVtbl, Complete, 3)
 TOVIRA_WV2_SLOTS(ICoreWebView2DeferralVtbl, 4)
 
+TOVIRA_WV2_CHECK_IUNKNOWN(ICoreWebView2ProcessFailedEventArgsVtbl)
+TOVIRA_WV2_SLOT(ICoreWebView2ProcessFailedEventArgsVtbl, get_ProcessFailedKind, 3)
+TOVIRA_WV2_SLOTS(ICoreWebView2ProcessFailedEventArgsVtbl, 4)
+
 #define TOVIRA_WV2_CHECK_HANDLER(Vtbl) \
   TOVIRA_WV2_CHECK_IUNKNOWN(Vtbl)      \
   TOVIRA_WV2_SLOT(Vtbl, Invoke, 3)     \
@@ -665,6 +698,7 @@ TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
 TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl)
 TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2WebMessageReceivedEventHandlerVtbl)
 TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2PermissionRequestedEventHandlerVtbl)
+TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2ProcessFailedEventHandlerVtbl)
 TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2ExecuteScriptCompletedHandlerVtbl)
 TOVIRA_WV2_CHECK_HANDLER(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandlerVtbl)
 
@@ -673,7 +707,8 @@ static_assert(sizeof(EventRegistrationToken) == 8, "EventRegistrationToken is on
 static_assert(sizeof(RECT) == 16, "RECT is passed by value to put_Bounds");
 static_assert(sizeof(BOOL) == 4, "BOOL is a 32-bit int, not a C++ bool");
 static_assert(sizeof(COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) == 4 && sizeof(COREWEBVIEW2_PERMISSION_STATE) == 4 &&
-                  sizeof(COREWEBVIEW2_PERMISSION_KIND) == 4 && sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON) == 4,
+                  sizeof(COREWEBVIEW2_PERMISSION_KIND) == 4 && sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON) == 4 &&
+                  sizeof(COREWEBVIEW2_PROCESS_FAILED_KIND) == 4,
               "the runtime's enums are 32 bits wide");
 
 // ---------------------------------------------------------------------------
@@ -701,10 +736,12 @@ TOVIRA_WV2_IID_OF(ICoreWebView2Settings6)
 TOVIRA_WV2_IID_OF(ICoreWebView2WebMessageReceivedEventArgs)
 TOVIRA_WV2_IID_OF(ICoreWebView2PermissionRequestedEventArgs)
 TOVIRA_WV2_IID_OF(ICoreWebView2Deferral)
+TOVIRA_WV2_IID_OF(ICoreWebView2ProcessFailedEventArgs)
 TOVIRA_WV2_IID_OF(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2WebMessageReceivedEventHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2PermissionRequestedEventHandler)
+TOVIRA_WV2_IID_OF(ICoreWebView2ProcessFailedEventHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2ExecuteScriptCompletedHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
 }  // namespace tovira

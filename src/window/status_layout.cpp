@@ -3,6 +3,8 @@
 namespace tovira {
 
 const char kStatusCheckingComponents[] = "جارٍ التحقق من مكوّنات البرنامج…";
+const char kStatusRestarting[] = "جارٍ إعادة تشغيل العرض…";
+const char kStatusRetrying[] = "تعذّر تشغيل العرض، ستُعاد المحاولة بعد قليل…";
 
 void StatusText::set(std::string text) {
   std::lock_guard<std::mutex> hold(lock_);

@@ -30,5 +30,9 @@ int statusTextTop(int clientBottom, int measuredHeight);
 
 // "جارٍ التحقق من مكوّنات البرنامج…": shown while the runtime is looked for.
 extern const char kStatusCheckingComponents[];
+// Shown while the web view is made anew after its browser ended, and while a
+// creation that failed waits to be tried again.
+extern const char kStatusRestarting[];
+extern const char kStatusRetrying[];
 
 }  // namespace tovira

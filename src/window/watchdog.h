@@ -19,4 +19,22 @@ inline constexpr unsigned kWatchdogTimerId = 1;
 bool watchdogTick(bool webViewPresent, MonoClock::time_point now, MonoClock::time_point& lastHeartbeat,
                   MonoClock::duration limit);
 
+// What the watchdog does when a remedy did not bring the page back: each
+// limit of further silence climbs one rung. A heartbeat puts the ladder back
+// at the bottom.
+enum class WatchdogRemedy {
+  None,
+  Reload,    // navigate to the start page again
+  Recreate,  // a new environment, controller and view
+  Restart,   // start the program afresh and end this copy
+};
+
+struct WatchdogLadder {
+  int rung = 0;  // remedies tried since the last heartbeat
+  void heartbeat() { rung = 0; }
+  // One timer tick, as watchdogTick decides it, with the remedy for this rung.
+  WatchdogRemedy tick(bool webViewPresent, MonoClock::time_point now, MonoClock::time_point& lastHeartbeat,
+                      MonoClock::duration limit);
+};
+
 }  // namespace tovira

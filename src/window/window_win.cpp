@@ -1,6 +1,7 @@
 #include "window/window_win.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "sys/log.h"
@@ -22,17 +23,31 @@ void setViewBoundsToClient(MainWindow& w) {
   w.view.setBounds(client);
 }
 
-void onWatchdogTimer(MainWindow& w) {
-  if (!watchdogTick(w.view.present, MonoClock::now(), w.lastHeartbeat, settings::kWatchdogLimit)) return;
-  logf("page heartbeat lost -> reload");
-  if (w.view.navigateStart) w.view.navigateStart();
+void run(const std::function<void()>& hook) {
+  if (hook) hook();
 }
 
-void startDelayedRefit(MainWindow& w) {
-  std::thread([&w] {
-    std::this_thread::sleep_for(kRefitDelay);
-    onUI(w, [&w] { fitWindow(w); });
-  }).detach();
+void onWatchdogTimer(MainWindow& w) {
+  switch (w.ladder.tick(w.view.present, MonoClock::now(), w.lastHeartbeat, settings::kWatchdogLimit)) {
+    case WatchdogRemedy::None:
+      return;
+    case WatchdogRemedy::Reload:
+      logf("page heartbeat lost -> reload");
+      return run(w.view.navigateStart);
+    case WatchdogRemedy::Recreate:
+      logf("page heartbeat still lost -> new web view");
+      return run(w.view.recreate);
+    case WatchdogRemedy::Restart:
+      logf("page heartbeat still lost -> restart program");
+      return run(w.view.restart);
+  }
+}
+
+// The controller goes first: its window is a child of ours, and the runtime
+// wants to be told before its parent disappears.
+void destroyWindow(MainWindow& w, HWND hwnd) {
+  run(w.view.close);
+  DestroyWindow(hwnd);
 }
 
 LRESULT handle(MainWindow& w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -48,12 +63,20 @@ LRESULT handle(MainWindow& w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       paintStatusScreen(w);
       return 0;
     case WM_CLOSE:
-      DestroyWindow(hwnd);
+      destroyWindow(w, hwnd);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // nothing to save: the screen may go
+    case WM_ENDSESSION:
+      if (wp) {
+        logf("session ending");
+        destroyWindow(w, hwnd);
+      }
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint fills the whole client area itself; erasing first would flash
     case WM_DISPLAYCHANGE:
-      startDelayedRefit(w);
+      onUIAfter(w, kRefitDelay, [&w] { fitWindow(w); });
       return 0;
     case WM_TIMER:
       onWatchdogTimer(w);
@@ -122,6 +145,22 @@ void fitWindow(MainWindow& w) {
 void onUI(MainWindow& w, Closure c) {
   w.queue.push(std::move(c));
   if (w.hwnd) PostMessageW(w.hwnd, WM_RUNQUEUE, 0, 0);
+}
+
+void onUIAfter(MainWindow& w, std::chrono::milliseconds delay, Closure c) {
+  try {
+    std::thread([&w, delay, c] {
+      std::this_thread::sleep_for(delay);
+      onUI(w, c);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread for the wait: better early than never.
+    onUI(w, std::move(c));
+  }
+}
+
+void closeWindow(MainWindow& w) {
+  if (w.hwnd) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
 }
 
 bool onUiThread(const MainWindow& w) { return w.uiThreadId == GetCurrentThreadId(); }

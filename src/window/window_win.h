@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -19,11 +20,18 @@ namespace tovira {
 inline constexpr UINT WM_RUNQUEUE = WM_APP + 7;
 
 // What the window needs from the web view. The web view set-up fills this in;
-// until then the window shows the status screen and the watchdog sleeps.
+// while no view is present the window shows the status screen and the
+// watchdog sleeps.
 struct ViewHooks {
-  bool present = false;                       // set when the embedding starts, never cleared
+  // Set when the embedding starts; cleared while a lost view is made anew.
+  bool present = false;
   std::function<void(const RECT&)> setBounds;  // does nothing until the controller exists
+  // The watchdog's remedies, rung by rung.
   std::function<void()> navigateStart;
+  std::function<void()> recreate;
+  std::function<void()> restart;
+  // Closes the controller: called before the window is destroyed.
+  std::function<void()> close;
 };
 
 // The UI thread's state around the window. Start-up makes the one instance,
@@ -42,6 +50,7 @@ struct MainWindow {
   // The page's last sign of life, or its last (re)load: set at program load,
   // after the first navigation, by each heartbeat and by every reload.
   MonoClock::time_point lastHeartbeat = MonoClock::now();
+  WatchdogLadder ladder;
 };
 
 struct ScreenSize {
@@ -54,6 +63,12 @@ void msgLoop();
 void fitWindow(MainWindow& w);
 // Runs the closure on the UI thread at the next drain. Any thread.
 void onUI(MainWindow& w, Closure c);
+// The same once delay has passed, counted on a thread of its own.
+void onUIAfter(MainWindow& w, std::chrono::milliseconds delay, Closure c);
+// Ends the program from the message loop: the view's controller is closed,
+// then the window destroyed, and the loop returns. Any thread; safe inside
+// the web view's own event callbacks, which must not destroy the window.
+void closeWindow(MainWindow& w);
 // True on the thread that created the window.
 bool onUiThread(const MainWindow& w);
 

@@ -1,8 +1,11 @@
 """The stand-in web view with a real Chromium behind it: runs
 tests/standin/chromium/driver.mjs beside a StandinBed, collects what it reports
-and asks the page things through it."""
+and asks the page things through it. A test can also kill Chromium's
+processes, as a crash would: the driver turns their deaths into the runtime's
+process failures."""
 import json
-import queue
+import os
+import signal
 import subprocess
 import threading
 import time
@@ -35,7 +38,8 @@ class ChromiumView:
         with open(artifacts_dir() / f"driver-{self.bed.prefix.name}.log", "wb") as log:
             self.proc = subprocess.Popen(args, env=dict(self.bed.env), stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=log)
-        threading.Thread(target=self._read, daemon=True).start()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
         if not self.wait_event(lambda e: e.get("event") == "ready", 60):
             raise RuntimeError("the Chromium driver did not start")
         return self
@@ -48,6 +52,9 @@ class ChromiumView:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self.proc:
+            self._reader.join(timeout=10)
+            self.proc.stdout.close()
         return False
 
     def _read(self):
@@ -114,3 +121,72 @@ class ChromiumView:
     def screenshot(self, path):
         self._ask({"screenshot": str(Path(path))})
         return path
+
+    def browser_pid(self, timeout=30, after=0):
+        """The process id of the Chromium launched last (from index `after` of
+        the events on), once the driver has launched one; None if it has not."""
+        if self.wait_event(lambda e: e.get("event") == "pids", timeout, after) is None:
+            return None
+        with self._cond:
+            return [e for e in self.events[after:] if e.get("event") == "pids"][-1]["browser"]
+
+    def renderer_pids(self):
+        """Chromium's renderer processes that can hold the page: every renderer
+        under the current browser but the one of the browser's own user
+        interface (a spare renderer may be among them)."""
+        browser = self.browser_pid(timeout=0)
+        if not browser:
+            return []
+        return [pid for pid, args in descendants(browser)
+                if "--type=renderer" in args and "--top-chrome-webui" not in args]
+
+    def kill_renderers(self):
+        """Kills the page's renderer (with any spare one) as a crash would; returns the ids killed."""
+        return _kill(self.renderer_pids())
+
+    def kill_browser(self):
+        """Kills Chromium's browser process as a crash would; returns the ids killed."""
+        browser = self.browser_pid(timeout=0)
+        return _kill([browser] if browser else [])
+
+
+def _processes():
+    """(pid, parent pid, arguments) of every process that can be read. Chromium
+    rewrites its helpers' command lines into one string, so arguments are
+    split at spaces as well as at NULs."""
+    out = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            args = Path(f"/proc/{entry}/cmdline").read_bytes().decode(errors="replace").replace("\0", " ").split()
+        except (OSError, ValueError, IndexError):
+            continue  # gone meanwhile
+        out.append((int(entry), parent, args))
+    return out
+
+
+def descendants(root):
+    """(pid, arguments) of every process below root."""
+    procs = _processes()
+    found, todo = [], [root]
+    while todo:
+        parent = todo.pop()
+        for pid, ppid, args in procs:
+            if ppid == parent:
+                found.append((pid, args))
+                todo.append(pid)
+    return found
+
+
+def _kill(pids):
+    killed = []
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+            killed.append(pid)
+        except ProcessLookupError:
+            pass
+    return killed

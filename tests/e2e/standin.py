@@ -94,6 +94,11 @@ class StandinBed(winebed.Bed):
     def ask_permission(self, uri, kind=1):
         self._drop(".perm", f"{uri}\n{kind}\n")
 
+    def process_failed(self, kind):
+        """One of the runtime's processes dies or hangs (ProcessFailed); kind 0,
+        the browser, also closes the view as the real runtime does."""
+        self._drop(".fail", f"{kind}")
+
     def handled(self, timeout=30):
         """True once the stand-in has taken every injected file."""
         return poll(lambda: not any(self.control.iterdir()), timeout=timeout)

@@ -1,13 +1,15 @@
 """Tovira.exe unpacks the web application it carries into
 %LOCALAPPDATA%\\Tovira\\app at start-up: everything on a fresh start,
-nothing on an unchanged second start, and a start page only over one with a
-lower build."""
+nothing on an unchanged second start, and a start page over one with a lower
+build, or over one that is no page to trust (cut off, or not signed with the
+product's key)."""
 import os
 import re
 import shutil
 import time
 import unittest
 
+from signing import signature
 from winebed import BIN_DIR, REPO, BedTest
 
 WEBAPP = REPO / "webapp"
@@ -88,21 +90,53 @@ class Assets(BedTest):
         self.assertEqual(tree(self.app), before)
         self.assertNotIn("assets:", self.bed.log_text())
 
-    def test_installed_page_with_higher_build_is_kept_lower_replaced(self):
+    def install_page(self, page, sig=None):
+        shutil.rmtree(self.app, ignore_errors=True)
+        self.app.mkdir(parents=True)
+        (self.app / "index.html").write_bytes(page)
+        if sig is not None:
+            (self.app / "index.html.sig").write_bytes(sig)
+
+    def log_lines(self):
+        return [line[20:] for line in self.bed.log_text().split("\r\n") if line]
+
+    def test_a_signed_installed_page_with_a_higher_build_is_kept_a_lower_replaced(self):
         build = embedded_build()
         for installed_build, kept in ((build + 1000, True), (build, True), (build - 1, False)):
             with self.subTest(installed=installed_build):
-                shutil.rmtree(self.app, ignore_errors=True)
-                self.app.mkdir(parents=True)
                 page = f"<html><script>var BUILD_N = {installed_build};</script></html>".encode()
-                (self.app / "index.html").write_bytes(page)
+                self.install_page(page, signature(page))
                 self.start_and_close()
                 got = (self.app / "index.html").read_bytes()
-                if kept:
-                    self.assertEqual(got, page)
-                else:
-                    self.assert_app_is_webapp()
+                # The carried page replaces an older one; the old signature
+                # stays (unpacking touches no file the archive does not name).
+                self.assertEqual(got, page if kept else (WEBAPP / "index.html").read_bytes())
+                self.assertTrue((self.app / "index.html.sig").exists())
                 self.assertTrue((self.app / "fonts/amiri-regular.woff").exists())
+                self.assertNotIn("start page", self.bed.log_text())
+
+    def test_an_installed_page_cut_off_or_unsigned_is_replaced_with_a_log_line(self):
+        # What a power cut in the middle of a replacement, or a page from
+        # anywhere, can leave: kept for ever before, because only builds counted.
+        page = f"<html><script>var BUILD_N = {embedded_build() + 1000};</script><p>x</p></html>".encode()
+        cut = page[:-len(b"</p></html>")]
+        for what, installed, sig, line in (("cut off, signed", cut, signature(cut), "start page cut off -> embedded page"),
+                                           ("cut off", cut, None, "start page cut off -> embedded page"),
+                                           ("whole, unsigned", page, None, "start page not signed -> embedded page"),
+                                           ("whole, signed for another page", page, signature(cut),
+                                            "start page not signed -> embedded page")):
+            with self.subTest(what):
+                (self.bed.install_dir / "tovira.log").unlink(missing_ok=True)
+                self.install_page(installed, sig)
+                self.start_and_close()
+                self.assert_app_is_webapp_with(sig is not None)
+                self.assertIn(line, self.log_lines())
+
+    def assert_app_is_webapp_with(self, signature_left):
+        """The web application, and the stale signature where one was left:
+        unpacking touches no file the archive does not name."""
+        self.assertEqual((self.app / "index.html").read_bytes(), (WEBAPP / "index.html").read_bytes())
+        self.assertEqual((self.app / "index.html.sig").exists(), signature_left)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ recording stand-ins (tests/tools/record_args.cpp) go first on the Windows
 PATH (WINEPATH) and write down exactly how they were started."""
 import re
 import shutil
+import time
 import unittest
 
 from winebed import BIN_DIR, Bed, poll
@@ -95,6 +96,12 @@ class InstallBed(Bed):
         rc, out = self.wine("reg", "query", RUN_KEY, "/v", "Tovira")
         m = re.search(r"Tovira\s+REG_SZ\s+(.*)", out)
         return m.group(1).strip() if rc == 0 and m else None
+
+    def windows(self):
+        """How many windows of Tovira's class are up."""
+        rc, out = self.probe("count-windows")
+        assert rc == 0, out
+        return int(out.split("=", 1)[1])
 
     def installed_lines(self):
         return [line for line in self.log_text().split("\r\n") if re.fullmatch(STAMP + "installed from .*", line)]
@@ -230,6 +237,89 @@ class Failures(unittest.TestCase):
             self.assertEqual([r["tool"] for r in bed.records()], ["taskkill.exe"])
             self.assertNotIn("installed from", bed.log_text())
             self.assertIsNone(bed.window(), "nothing may start after the box")
+
+
+class TwoCopiesAtOnce(unittest.TestCase):
+    """Two copies started in the same instant, with a taskkill that ends
+    processes as Windows' does: only one installs at a time."""
+
+    def test_a_double_click_installs_once_and_one_window_comes_up(self):
+        with InstallBed("install-twice") as bed:
+            env = dict(bed.env, TOVIRA_RECORD_KILL="1")
+            source = bed.download("Downloads")
+            first, second = bed.start(source, env=env), bed.start(source, env=env)
+            for proc in (first, second):
+                proc.wait(timeout=120)
+            self.assertTrue(bed.wait_window(), "no window: the copies ended each other")
+            time.sleep(3)  # time for a second window, were one coming
+            self.assertEqual(bed.windows(), 1)
+            self.assertEqual(len(bed.installed_lines()), 1, bed.log_text())
+            self.assertEqual((bed.install_dir / "Tovira.exe").read_bytes(), TOVIRA.read_bytes())
+            bed.close_tovira()
+
+    def test_a_copy_that_waited_for_another_installing_the_same_build_hands_over(self):
+        with InstallBed("install-twice-named") as bed:
+            env = dict(bed.env, TOVIRA_RECORD_KILL="1")
+            # Two downloads of the same build, as a browser names them; taskkill's
+            # /IM names neither, so whichever waits must see the other's work.
+            source = bed.download("Downloads")
+            downloads = bed.user_dir / "Downloads"
+            names = ("Tovira (1).exe", "Tovira (2).exe")
+            for name in names:
+                shutil.copy(downloads / "Tovira.exe", downloads / name)
+            procs = [bed.start(source.replace("Tovira.exe", name), env=env) for name in names]
+            self.assertEqual([p.wait(timeout=180) for p in procs], [0, 0])
+            self.assertTrue(bed.wait_window())
+            time.sleep(3)
+            self.assertEqual(bed.windows(), 1)
+            lines = [line[20:] for line in bed.log_text().split("\r\n") if line]
+            installed = [line for line in lines if line.startswith("installed from ")]
+            self.assertEqual(len(installed), 1, lines)
+            self.assertIn("installed by another copy", lines)
+            bed.close_tovira()
+
+
+class HandOverFails(unittest.TestCase):
+    def test_when_the_installed_copy_cannot_be_started_this_copy_carries_on(self):
+        with InstallBed("install-long-path") as bed:
+            # Longer than the path limit: the copy can be written, but not started.
+            local = f"C:\\users\\{bed.user}\\" + "\\".join(["l" * 60] * 4)
+            install = bed.user_dir / "/".join(["l" * 60] * 4) / "Tovira"
+            source = bed.download("Downloads")
+            proc = bed.start("cmd", "/c", f"set LOCALAPPDATA={local}&& {source}")
+            self.assertTrue(bed.wait_window(), "nothing on the screen")
+            log = (install / "tovira.log").read_bytes().decode("utf-8")
+            self.assertRegex(log, STAMP + re.escape(f"installed from {source}") + r"\r\n" +
+                             STAMP + re.escape(f"hand-over: start {local}\\Tovira\\Tovira.exe: ") + r".+\r\n")
+            self.assertEqual((install / "Tovira.exe").read_bytes(), TOVIRA.read_bytes())
+            bed.close_tovira()
+            proc.wait(timeout=30)
+
+
+class LoaderBesideTheProgram(unittest.TestCase):
+    def test_a_loader_in_the_download_folder_is_never_loaded_one_beside_the_installed_copy_is(self):
+        with InstallBed("install-decoy") as bed:
+            source = bed.download("Downloads")
+            downloads = bed.user_dir / "Downloads"
+            shutil.copy(BIN_DIR / "decoy/WebView2Loader.dll", downloads)
+            # LOCALAPPDATA not a full path: the copy runs where it was downloaded.
+            proc = bed.start("cmd", "/c", f"cd /d C:\\ && set LOCALAPPDATA=elsewhere&& {source}")
+            self.assertTrue(bed.wait_window())
+            time.sleep(2)  # the runtime is looked for right after the window comes up
+            self.assertFalse((downloads / "decoy-loaded.txt").exists(),
+                             (downloads / "decoy-loaded.txt").read_bytes().decode("utf-16-le", "replace")
+                             if (downloads / "decoy-loaded.txt").exists() else "")
+            bed.close_tovira()
+            proc.wait(timeout=30)
+
+            # The same DLL beside the installed copy is the loader it takes:
+            # the marker works, so its absence above means something.
+            exe = bed.installed_exe()
+            shutil.copy(BIN_DIR / "decoy/WebView2Loader.dll", bed.install_dir)
+            bed.start(exe)
+            self.assertTrue(bed.wait_window())
+            self.assertTrue(poll(lambda: (bed.install_dir / "decoy-loaded.txt").exists(), timeout=10))
+            bed.close_tovira()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ from timeprobe import NTP_PORTS, WEB_SITE_PORT
 from winebed import REPO, artifacts_dir, poll
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
+from signing import signature
 from sntp import SntpResponder  # noqa: E402
 
 # The time server runs this far ahead of this machine: a clock that showed
@@ -100,12 +101,13 @@ class RealPage(unittest.TestCase):
         app = self.bed.install_dir / "app"
         new = build_of(EMBEDDED)
         self.web.route("/app/index.html", body=new)
+        self.web.route("/app/index.html.sig", body=signature(new))
         loads = len(self.view.of("load"))
         self.view.press("F2")
         self.view.fill("input[name=updateBuild]", "101")
         self.view.click("#settings-update")
         self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=60), "the view never navigated")
-        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=101")])
+        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=101"), ("GET", "/app/index.html.sig?v=101")])
         self.assertEqual((app / "index.html").read_bytes(), new)
         self.assertEqual((app / "index.html.bak").read_bytes(), EMBEDDED)
         self.assertIn("page updated to 101", self.bed.log_text())

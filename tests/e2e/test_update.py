@@ -2,7 +2,9 @@
 against a local HTTPS server (tovira-update-probe.exe), and the "update"
 command end to end through Tovira.exe with the stand-in web view. The site is
 the test build's compiled-in one, https://localhost:11444, whose certificate
-chains to the tests' CA that the template prefix trusts."""
+chains to the tests' CA that the template prefix trusts; it serves each page
+with its signature beside it, made with the test build's page key by
+tools/sign_page.sh."""
 import shutil
 import subprocess
 import tempfile
@@ -15,10 +17,12 @@ from timeprobe import WEB_SITE_PORT, fields
 from winebed import BIN_DIR, poll
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
+from signing import other_key, signature
 
 PROBE = BIN_DIR / "tovira-update-probe.exe"
 SITE = f"https://localhost:{WEB_SITE_PORT}"
 MIB = 1048576
+PAGE_MAX = 16 * MIB
 
 
 def page(build, size=MIB, closed=True):
@@ -34,6 +38,15 @@ class Truncated(bytes):
 
     def __len__(self):
         return super().__len__() + 65536
+
+
+def serve_signed(web, body, path="/app/index.html", **how):
+    """The page at path and its signature beside it, as the product's site
+    serves them; the signature (ECDSA's differ each time they are made)."""
+    sig = signature(body)
+    web.route(path, body=body, **how)
+    web.route(path + ".sig", body=sig)
+    return sig
 
 
 def cert_for(name, folder):
@@ -92,25 +105,59 @@ class DownloadUnderWine(unittest.TestCase):
     def files(self):
         return {p.name: p.read_bytes() for p in self.app.iterdir() if p.name != "tovira.log"}
 
-    def test_a_good_update_installs_the_page_and_keeps_the_old_one(self):
+    def test_a_signed_update_installs_the_page_with_its_signature_and_keeps_the_old_one(self):
         (self.app / "index.html").write_bytes(b"old page")
         new = page(101)
         with https.HttpsServer(WEB_SITE_PORT) as web:
-            web.route("/app/index.html", body=new)
+            sig = serve_signed(web, new)
             self.assertEqual(self.update(101), "ok")
-            self.assertEqual(web.asked(), [("GET", "/app/index.html?v=101")])
+            self.assertEqual(web.asked(), [("GET", "/app/index.html?v=101"), ("GET", "/app/index.html.sig?v=101")])
         self.assertEqual(self.log(), ["page updated to 101"])
-        self.assertEqual(self.files(), {"index.html": new, "index.html.bak": b"old page"})
+        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page"})
+
+    def test_a_page_not_signed_by_the_products_key_is_rejected_whatever_it_says(self):
+        # Any page that merely quotes a high marker, as the web site (or
+        # anyone posing as it) might serve it.
+        quoting = page(99999)
+        stranger = other_key(self.scratch)
+        for what, sig in (("another key's signature", signature(quoting, stranger)),
+                          ("the signature of another page", signature(page(101))),
+                          ("garbage", b"0E\x02!\x00" + b"\x01" * 64)):
+            with self.subTest(what), https.HttpsServer(WEB_SITE_PORT) as web:
+                (self.app / "index.html").write_bytes(b"old page")
+                web.route("/app/index.html", body=quoting)
+                web.route("/app/index.html.sig", body=sig)
+                self.assertEqual(self.update(101), "err")
+                self.assertEqual(self.log()[-1], "update rejected (not signed by the product's key)")
+                self.assertEqual(self.files(), {"index.html": b"old page"})
+        with https.HttpsServer(WEB_SITE_PORT) as web:
+            web.route("/app/index.html", body=quoting)
+            web.route("/app/index.html.sig", status=404)
+            self.assertEqual(self.update(101), "err")
+        self.assertEqual(self.log()[-1], "update download: http 404", "no signature beside the page")
+        self.assertEqual(self.files(), {"index.html": b"old page"})
+
+    def test_a_signed_page_cut_off_or_too_old_is_rejected_with_its_reason(self):
+        for body, line in ((page(500, closed=False), "update rejected (no </html>)"),
+                           (page(100), "update rejected (build 100 < 101)")):
+            with self.subTest(line), https.HttpsServer(WEB_SITE_PORT) as web:
+                (self.app / "index.html").write_bytes(b"old page")
+                serve_signed(web, body)
+                self.assertEqual(self.update(101), "err")
+                self.assertEqual(self.log()[-1], line)
+                self.assertEqual(self.files(), {"index.html": b"old page"})
 
     def test_a_redirect_is_followed(self):
         (self.app / "index.html").write_bytes(b"old page")
         new = page(102)
         with https.HttpsServer(WEB_SITE_PORT) as web:
             web.route("/app/index.html", status=302, location=f"{SITE}/builds/102.html")
-            web.route("/builds/102.html", body=new)
+            sig = serve_signed(web, new, "/builds/102.html")
+            web.route("/app/index.html.sig", status=302, location=f"{SITE}/builds/102.html.sig")
             self.assertEqual(self.update(102), "ok")
-            self.assertEqual(web.asked(), [("GET", "/app/index.html?v=102"), ("GET", "/builds/102.html")])
-        self.assertEqual(self.files(), {"index.html": new, "index.html.bak": b"old page"})
+            self.assertEqual(web.asked(), [("GET", "/app/index.html?v=102"), ("GET", "/builds/102.html"),
+                                           ("GET", "/app/index.html.sig?v=102"), ("GET", "/builds/102.html.sig")])
+        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page"})
 
     def test_a_status_other_than_200_is_an_http_error(self):
         (self.app / "index.html").write_bytes(b"old page")
@@ -138,7 +185,7 @@ class DownloadUnderWine(unittest.TestCase):
                 (self.app / "index.html").write_bytes(b"old page")
                 self.assertEqual(self.update(101), "err")
                 target = self.app / "setup.exe"
-                got = self.probe("download", f"{SITE}/x", self.app_win + "\\setup.exe", "0")
+                got = self.probe("download", f"{SITE}/x", self.app_win + "\\setup.exe", "0", str(PAGE_MAX))
                 self.assertEqual(web.asked(), [], "no request may reach a server that failed verification")
                 # ERROR_WINHTTP_SECURE_FAILURE, or SECURE_CHANNEL_ERROR where the
                 # TLS layer refuses the chain itself (Wine).
@@ -156,10 +203,10 @@ class DownloadUnderWine(unittest.TestCase):
         with https.HttpsServer(WEB_SITE_PORT) as web:
             web.route("/short", body=b"tiny")
             web.route("/whole", body=b"MZ" * 1000)
-            short = self.probe("download", f"{SITE}/short", self.app_win + "\\setup.exe", "5")
+            short = self.probe("download", f"{SITE}/short", self.app_win + "\\setup.exe", "5", str(PAGE_MAX))
             self.assertEqual(short["text"], "short file 4")
             self.assertEqual(target.read_bytes(), b"earlier")
-            whole = self.probe("download", f"{SITE}/whole", self.app_win + "\\setup.exe", "0")
+            whole = self.probe("download", f"{SITE}/whole", self.app_win + "\\setup.exe", "0", str(PAGE_MAX))
             self.assertEqual(whole["error"], 0)
         self.assertEqual(self.files(), {"setup.exe": b"MZ" * 1000})
 
@@ -186,7 +233,7 @@ class UpdateCommand(unittest.TestCase):
         before = len(self.bed.scripts())
         with https.HttpsServer(WEB_SITE_PORT) as web:
             # Slow enough that the second request surely finds the first running.
-            web.route("/app/index.html", body=new, delay=4)
+            sig = serve_signed(web, new, delay=4)
             self.bed.post("d1|update:2000000001")
             poll(lambda: web.asked(), timeout=30)
             self.bed.post("d2|update:2000000002")
@@ -202,8 +249,10 @@ class UpdateCommand(unittest.TestCase):
             self.assertTrue(poll(lambda: len(self.bed.journal()) > at + 1, timeout=30))
             self.assertEqual(self.bed.journal()[at + 1][:2], ["Navigate", START_URL])
             self.assertEqual((self.app / "index.html").read_bytes(), new)
+            self.assertEqual((self.app / "index.html.sig").read_bytes(), sig)
             self.assertEqual((self.app / "index.html.bak").read_bytes(), old)
             self.assertFalse((self.app / "index.html.new").exists())
+            self.assertFalse((self.app / "index.html.sig.new").exists())
             self.assertIn("page updated to 2000000001", self.bed.log_text())
 
             # The first worker has queued its reply: a new request is accepted.

@@ -1,7 +1,8 @@
 """The page update under abrupt ends: Tovira.exe is killed at random moments
-while an update downloads and swaps the page, and started again each time.
-index.html is always a whole page (the embedded one or one that was served,
-never a part of one), and after every start there is one."""
+while an update downloads and swaps the page and its signature, and started
+again each time. index.html is always a whole page (the embedded one or one
+that was served, never a part of one), and after every start there is one:
+the embedded page, or a served one with its own signature beside it."""
 import random
 import unittest
 
@@ -10,6 +11,7 @@ from test_update import WEB_SITE_PORT, page
 from winebed import REPO, poll
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
+from signing import signature
 
 ROUNDS = 24
 SEED = 20261217
@@ -18,15 +20,23 @@ SEED = 20261217
 class KilledDuringUpdates(unittest.TestCase):
     def test_index_html_is_always_a_whole_page(self):
         rng = random.Random(SEED)
-        whole = {(REPO / "webapp/index.html").read_bytes()}
+        embedded = (REPO / "webapp/index.html").read_bytes()
+        whole = {embedded}
+        signatures = {}  # served page -> its signature
 
         def start(bed, label):
             starts = bed.log_text().count("started, wv2")
             proc = bed.start_tovira()
             self.assertTrue(poll(lambda: bed.log_text().count("started, wv2") > starts, timeout=60),
                             f"{label}: the program did not start")
-            # Start-up puts the embedded page back if a kill left none.
-            self.assertIn((bed.install_dir / "app/index.html").read_bytes(), whole, f"{label}: after start-up")
+            # Start-up puts the embedded page back if a kill left none, or a
+            # served page without its own signature.
+            app = bed.install_dir / "app"
+            shown = (app / "index.html").read_bytes()
+            self.assertIn(shown, whole, f"{label}: after start-up")
+            if shown != embedded:
+                self.assertEqual((app / "index.html.sig").read_bytes(), signatures[shown],
+                                 f"{label}: a served page stays only with its signature")
             return proc
 
         with StandinBed("update-kills", "installed") as bed, https.HttpsServer(WEB_SITE_PORT) as web:
@@ -34,7 +44,9 @@ class KilledDuringUpdates(unittest.TestCase):
                 build = 3_000_000_000 + round_no
                 served = page(build)
                 whole.add(served)
+                signatures[served] = signature(served)
                 web.route("/app/index.html", body=served, delay=rng.choice([0, 0, 0.2, 0.5]))
+                web.route("/app/index.html.sig", body=signatures[served])
                 proc = start(bed, f"round {round_no}")
                 bed.post(f"d{round_no}|update:{build}")
                 # Somewhere in the download, the write of the candidate or the swap.

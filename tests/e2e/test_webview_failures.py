@@ -52,19 +52,8 @@ class OlderRuntime(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
-    def assert_ends_with_1_silently(self, knob):
-        with StandinBed("fail-" + knob, knobs={"TOVIRA_STANDIN_FAIL": knob}) as bed:
-            proc = bed.start_tovira()
-            self.assertEqual(proc.wait(timeout=30), 1)
-            self.assertEqual(bed.log_text(), "", "no log line")
-            self.assertIsNone(bed.window("#32770"), "no message box")
-
-    def test_failed_environment_completion_ends_with_1(self):
-        self.assert_ends_with_1_silently("env")
-
-    def test_failed_controller_completion_ends_with_1(self):
-        self.assert_ends_with_1_silently("controller")
-
+    # A failed environment or controller completion is tried again rather
+    # than ending the program: test_recovery.py.
     def test_refused_creation_shows_the_box_then_ends_with_0(self):
         with StandinBed("fail-create", knobs={"TOVIRA_STANDIN_FAIL": "create"}) as bed:
             proc = bed.start_tovira()

@@ -13,6 +13,7 @@ import re
 import shutil
 import signal
 import subprocess
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -252,6 +253,84 @@ class WineProcess:
                            stdin=DEVNULL, stdout=DEVNULL, stderr=DEVNULL, timeout=60)
         if self.popen.poll() is None:
             self.popen.kill()
+
+
+def unix_pids(prefix, image):
+    """The Unix processes that run a Windows program of that image (its file
+    name, any letter case) in the prefix."""
+    want = f"WINEPREFIX={prefix}".encode()
+    found = []
+    for d in Path("/proc").iterdir():
+        if not d.name.isdigit():
+            continue
+        try:
+            environ = (d / "environ").read_bytes().split(b"\0")
+            first = (d / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace")
+        except OSError:
+            continue
+        if want in environ and re.split(r"[\\/]", first)[-1].lower() == image.lower():
+            found.append(int(d.name))
+    return found
+
+
+class ProcessWatch:
+    """Watches a Windows program of the bed from Linux while the block runs:
+    the largest resident memory it reached (VmHWM) and the most threads it
+    had at once, sampled every 50 ms.
+
+        with ProcessWatch(bed, "Tovira.exe") as watch:
+            ...
+        watch.peak_mib, watch.most_threads
+    """
+
+    def __init__(self, bed, image, limit_mib=None, limit_threads=None):
+        self.prefix, self.image = bed.prefix, image
+        self.peak_kib = 0
+        self.most_threads = 0
+        # Past either limit the program is killed: a fault that grows without
+        # end must not take the machine with it.
+        self.limit_mib, self.limit_threads = limit_mib, limit_threads
+        self.killed = False
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    @property
+    def peak_mib(self):
+        return self.peak_kib / 1024
+
+    def _sample(self):
+        for pid in unix_pids(self.prefix, self.image):
+            try:
+                status = Path(f"/proc/{pid}/status").read_text()
+            except OSError:
+                continue
+            fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
+            self.peak_kib = max(self.peak_kib, int(fields.get("VmHWM", "0 kB").split()[0]))
+            self.most_threads = max(self.most_threads, int(fields.get("Threads", "0")))
+            if (self.limit_mib and self.peak_mib > self.limit_mib) or \
+                    (self.limit_threads and self.most_threads > self.limit_threads):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    self.killed = True
+                except OSError:
+                    pass
+
+    def _run(self):
+        while not self._stop.wait(0.05):
+            self._sample()
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        return False
+
+    def __str__(self):
+        killed = " (killed at the limit)" if self.killed else ""
+        return f"{self.image}: peak {self.peak_mib:.0f} MiB resident, at most {self.most_threads} threads{killed}"
 
 
 def poll(predicate, timeout=30.0, every=0.1):

@@ -8,9 +8,16 @@ template prefix trusts). Each path answers as the test scripts it:
         web.route("/slow-headers", trickle=True)
         web.route("/moved", status=302, location="https://localhost:11443/")
 
+        web.route("/endless", stream=(b"x" * 65536, None, None))
+        web.route("/huge", stream=(b"x" * 65536, 32768, 2 << 30))
+
 A route's Date header is this machine's clock plus date_offset_ms in
 IMF-fixdate unless date is given (a literal text, or None for no Date
-header). Every request is recorded in web.requests as (method, path).
+header). A stream route's body is count copies of piece (None: without
+end), made as they are sent, so that no body is ever held whole; it is
+announced with declared as its Content-Length, or sent chunked when declared
+is None. Every request is recorded in web.requests as (method, path), and
+the body bytes each path has sent in web.sent(path).
 Serves on 127.0.0.1 and, where the machine has it, ::1.
 """
 import email.utils
@@ -33,9 +40,11 @@ def ensure_certs(folder=CERTS):
 
 
 class Route:
-    def __init__(self, status=200, date=NOW, date_offset_ms=0, delay=0.0, location=None, trickle=False, body=b""):
+    def __init__(self, status=200, date=NOW, date_offset_ms=0, delay=0.0, location=None, trickle=False, body=b"",
+                 stream=None):
         self.status, self.date, self.date_offset_ms = status, date, date_offset_ms
         self.delay, self.location, self.trickle, self.body = delay, location, trickle, body
+        self.stream = stream
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -73,12 +82,36 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Date", date)
         if route.location:
             self.send_header("Location", route.location)
+        if route.stream:
+            return self._stream(owner, path, route.stream, send_body)
         self.send_header("Content-Length", str(len(route.body)))
         self.send_header("Connection", "close")
         self.end_headers()
         if send_body:
             self.wfile.write(route.body)
         self.close_connection = True
+
+    def _stream(self, owner, path, stream, send_body):
+        piece, count, declared = stream
+        chunked = declared is None
+        self.send_header("Transfer-Encoding" if chunked else "Content-Length", "chunked" if chunked else str(declared))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        if not send_body:
+            return
+        frame = f"{len(piece):x}\r\n".encode() + piece + b"\r\n" if chunked else piece
+        sent = 0
+        try:
+            while (count is None or sent < count) and not owner.stop.is_set():
+                self.wfile.write(frame)
+                owner._count(path, len(piece))
+                sent += 1
+            if chunked and not owner.stop.is_set():
+                self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except OSError:
+            pass  # the client stopped reading and went away
 
     def _trickle(self, owner):
         """Headers that never end: one byte every half second, for at most a minute."""
@@ -113,6 +146,7 @@ class HttpsServer:
         self.routes = {}
         self.default = Route()
         self.requests = []
+        self._sent = {}
         self.stop = threading.Event()
         self._lock = threading.Lock()
         self._servers = []
@@ -124,6 +158,14 @@ class HttpsServer:
     def _record(self, method, path):
         with self._lock:
             self.requests.append((method, path))
+
+    def _count(self, path, n):
+        with self._lock:
+            self._sent[path] = self._sent.get(path, 0) + n
+
+    def sent(self, path):
+        with self._lock:
+            return self._sent.get(path, 0)
 
     def asked(self):
         with self._lock:

@@ -1,7 +1,7 @@
 // What every object of the stand-in shares: a reference count, the count of
 // live objects behind DllCanUnloadNow, the IUnknown entries, strings handed
-// out the COM way, event handler lists, and the generic table entries for
-// calls the stand-in only journals.
+// out the COM way, event handler lists, the closed state, and the generic
+// table entries for calls the stand-in only journals.
 #pragma once
 
 #include <atomic>
@@ -69,6 +69,20 @@ HRESULT STDMETHODCALLTYPE queryInterface(Iface* p, REFIID iid, void** out) {
 
 inline bool isUnknown(REFIID iid) { return IsEqualIID(iid, IidOf<IUnknown>::get()); }
 
+// A closed controller or web view (closed by the host, or by its browser
+// process exiting) answers every call but IUnknown's, Close and the remove_
+// calls with this, as the runtime does; the call is still journaled.
+inline HRESULT closedResult() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+
+// Objects that can be closed have `bool isClosed() const`; the others never are.
+template <class Iface>
+bool closedNow(Iface* p) {
+  if constexpr (requires { self(p)->isClosed(); })
+    return self(p)->isClosed();
+  else
+    return false;
+}
+
 // A copy the caller frees with CoTaskMemFree, terminating NUL included.
 HRESULT coTaskCopy(std::wstring_view text, LPWSTR* out);
 
@@ -122,9 +136,9 @@ struct Literal {
 // Calls the host has no use for and the stand-in cannot honour: journaled,
 // then refused.
 template <Literal method, class Iface, class... Args>
-HRESULT STDMETHODCALLTYPE notImplemented(Iface*, Args...) {
+HRESULT STDMETHODCALLTYPE notImplemented(Iface* p, Args...) {
   journal(method.text);
-  return E_NOTIMPL;
+  return closedNow(p) ? closedResult() : E_NOTIMPL;
 }
 
 // Events the stand-in never raises: handlers are still kept and released as
@@ -132,6 +146,7 @@ HRESULT STDMETHODCALLTYPE notImplemented(Iface*, Args...) {
 template <Literal event, class Iface>
 HRESULT STDMETHODCALLTYPE addEvent(Iface* p, IUnknown* handler, EventRegistrationToken* token) {
   journal(std::string("add_") + event.text);
+  if (closedNow(p)) return closedResult();
   return self(p)->otherEvents[event.text].add(handler, token);
 }
 
@@ -148,6 +163,8 @@ template <Literal property, class Iface>
 HRESULT STDMETHODCALLTYPE getFlag(Iface* p, BOOL* value) {
   journal(std::string("get_") + property.text);
   if (!value) return E_POINTER;
+  *value = FALSE;
+  if (closedNow(p)) return closedResult();
   *value = self(p)->flags[property.text];
   return S_OK;
 }
@@ -155,6 +172,7 @@ HRESULT STDMETHODCALLTYPE getFlag(Iface* p, BOOL* value) {
 template <Literal property, class Iface>
 HRESULT STDMETHODCALLTYPE putFlag(Iface* p, BOOL value) {
   journal(std::string("put_") + property.text, {std::to_string(value)});
+  if (closedNow(p)) return closedResult();
   self(p)->flags[property.text] = value;
   return S_OK;
 }

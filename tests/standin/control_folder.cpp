@@ -13,7 +13,7 @@
 namespace tovira::standin {
 namespace {
 
-enum class ControlKind { StringMessage, JsonMessage, Permission };
+enum class ControlKind { StringMessage, JsonMessage, Permission, ProcessFailure };
 
 std::optional<ControlKind> kindOf(const std::wstring& name) {
   const auto dot = name.rfind(L'.');
@@ -23,6 +23,7 @@ std::optional<ControlKind> kindOf(const std::wstring& name) {
   if (ext == L".msg") return ControlKind::StringMessage;
   if (ext == L".json") return ControlKind::JsonMessage;
   if (ext == L".perm") return ControlKind::Permission;
+  if (ext == L".fail") return ControlKind::ProcessFailure;
   return std::nullopt;
 }
 
@@ -64,7 +65,19 @@ INT32 permissionKind(const std::string& rest) {
   return static_cast<INT32>(std::strtol(splitFirstLine(rest).first.c_str(), nullptr, 10));
 }
 
-void act(ICoreWebView2_3* target, ControlKind kind, const std::string& bytes) {
+// A process failure's kind: one decimal number, nothing else but an optional
+// line end. 0 to 9 are the runtime's kinds; a larger one plays a kind newer
+// than the host knows.
+std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> failureKind(const std::string& bytes) {
+  std::string text = bytes;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  return static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(std::stol(text));
+}
+
+void act(ICoreWebView2_3* target, const std::wstring& name, ControlKind kind, const std::string& bytes) {
   const auto [uri, rest] = splitFirstLine(bytes);
   switch (kind) {
     case ControlKind::StringMessage:
@@ -76,6 +89,12 @@ void act(ICoreWebView2_3* target, ControlKind kind, const std::string& bytes) {
     case ControlKind::Permission:
       raisePermissionRequest(target, utf16(uri), permissionKind(rest));
       break;
+    case ControlKind::ProcessFailure:
+      if (const auto failed = failureKind(bytes))
+        raiseProcessFailed(target, *failed);
+      else
+        journal("ControlFileRefused", {utf8(name), "not one decimal process failure kind"});
+      break;
   }
 }
 
@@ -85,10 +104,12 @@ void takeControlFiles(ICoreWebView2_3* target) {
   const auto folder = envVar(L"TOVIRA_STANDIN_CONTROL");
   if (!folder || folder->empty()) return;
   for (const std::wstring& name : controlFiles(*folder)) {
+    // A closed view takes nothing more; what is left waits for the next one.
+    if (webViewClosed(target)) return;
     const std::wstring path = *folder + L"\\" + name;
     const auto bytes = readAll(path);
     if (!bytes) continue;
-    act(target, *kindOf(name), *bytes);
+    act(target, name, *kindOf(name), *bytes);
     // Deleted after the handlers ran, so a test that sees the file gone knows
     // the event has been handled.
     DeleteFileW(path.c_str());

@@ -5,6 +5,9 @@
 //   *.json  the same with JSON content: a message that is not a string
 //   *.perm  first line the URI, second line the permission kind number: a
 //           permission request, whose resulting state is journaled
+//   *.fail  one decimal process failure kind: ProcessFailed, then journaled;
+//           kind 0 (the browser process exited) closes the view first
+// Files are given to the newest web view still open, until it is closed.
 // A test writes a file under another name and renames it, so a poll never
 // sees half a file.
 #pragma once

@@ -8,12 +8,13 @@ namespace {
 struct Controller : ICoreWebView2Controller, Counted {
   Controller(ComRef<ICoreWebView2_3> view, HWND parentWindow);
   bool offers(REFIID iid) const { return isUnknown(iid) || IsEqualIID(iid, IID_ICoreWebView2Controller); }
+  // The controller and its web view close together, whichever way.
+  bool isClosed() const { return webViewClosed(webView.get()); }
 
   ComRef<ICoreWebView2_3> webView;
   HWND parent;
   RECT bounds = {};
   double zoomFactor = 1.0;
-  bool closed = false;
   std::map<std::string, BOOL> flags = {{"IsVisible", TRUE}};
   OtherEvents otherEvents;
 };
@@ -45,12 +46,14 @@ void journalBounds(const char* method, const RECT& r, const std::string* zoom = 
 HRESULT STDMETHODCALLTYPE getBounds(ICoreWebView2Controller* p, RECT* bounds) {
   journal("get_Bounds");
   if (!bounds) return E_POINTER;
+  if (closedNow(p)) return closedResult();
   *bounds = self(p)->bounds;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller* p, RECT bounds) {
   journalBounds("put_Bounds", bounds);
+  if (closedNow(p)) return closedResult();
   self(p)->bounds = bounds;
   return S_OK;
 }
@@ -58,12 +61,14 @@ HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller* p, RECT bounds) {
 HRESULT STDMETHODCALLTYPE getZoomFactor(ICoreWebView2Controller* p, double* zoomFactor) {
   journal("get_ZoomFactor");
   if (!zoomFactor) return E_POINTER;
+  if (closedNow(p)) return closedResult();
   *zoomFactor = self(p)->zoomFactor;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE putZoomFactor(ICoreWebView2Controller* p, double zoomFactor) {
   journal("put_ZoomFactor", {number(zoomFactor)});
+  if (closedNow(p)) return closedResult();
   self(p)->zoomFactor = zoomFactor;
   return S_OK;
 }
@@ -71,39 +76,43 @@ HRESULT STDMETHODCALLTYPE putZoomFactor(ICoreWebView2Controller* p, double zoomF
 HRESULT STDMETHODCALLTYPE setBoundsAndZoomFactor(ICoreWebView2Controller* p, RECT bounds, double zoomFactor) {
   const std::string zoom = number(zoomFactor);
   journalBounds("SetBoundsAndZoomFactor", bounds, &zoom);
+  if (closedNow(p)) return closedResult();
   self(p)->bounds = bounds;
   self(p)->zoomFactor = zoomFactor;
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* p, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
   journal("MoveFocus", {std::to_string(reason)});
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE getParentWindow(ICoreWebView2Controller* p, HWND* parent) {
   journal("get_ParentWindow");
   if (!parent) return E_POINTER;
+  *parent = nullptr;
+  if (closedNow(p)) return closedResult();
   *parent = self(p)->parent;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE putParentWindow(ICoreWebView2Controller* p, HWND parent) {
   journal("put_ParentWindow", {windowName(parent)});
+  if (closedNow(p)) return closedResult();
   self(p)->parent = parent;
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(ICoreWebView2Controller*) {
+HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(ICoreWebView2Controller* p) {
   journal("NotifyParentWindowPositionChanged");
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller* p) {
-  journal("Close");
   auto* c = self(p);
-  if (!c->closed) closeWebView(c->webView.get());
-  c->closed = true;
+  // A host should close the controller while its window still stands.
+  journal("Close", {IsWindow(c->parent) ? "parent alive" : "parent gone"});
+  closeWebView(c->webView.get());
   c->otherEvents.clear();
   return S_OK;
 }
@@ -113,7 +122,7 @@ HRESULT STDMETHODCALLTYPE getCoreWebView2(ICoreWebView2Controller* p, ICoreWebVi
   if (!webView) return E_POINTER;
   *webView = nullptr;
   auto* c = self(p);
-  if (c->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (c->isClosed()) return closedResult();
   *webView = asBase<ICoreWebView2>(ComRef<ICoreWebView2_3>(c->webView).detach());
   return S_OK;
 }

@@ -1,6 +1,8 @@
 #include "dispatcher.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "control_folder.h"
 
@@ -13,6 +15,18 @@ constexpr UINT kPollEveryMs = 50;
 constexpr wchar_t kWindowClass[] = L"ToviraStandinDispatcher";
 
 using Closure = std::function<void()>;
+
+// The open web views of the process, oldest first, each with the dispatcher
+// of its thread. Not owned: a view leaves the list when closed or destroyed.
+struct OpenView {
+  ICoreWebView2_3* webView;
+  Dispatcher* dispatcher;
+};
+std::mutex openViewsLock;
+std::vector<OpenView>& openViews() {
+  static std::vector<OpenView> views;
+  return views;
+}
 
 HINSTANCE thisModule() {
   HMODULE module = nullptr;
@@ -52,21 +66,41 @@ void Dispatcher::post(std::function<void()> fn) {
 }
 
 void Dispatcher::attach(ICoreWebView2_3* webView) {
-  webViews_.push_back(webView);
-  if (webViews_.size() == 1) SetTimer(window_, kPollTimer, kPollEveryMs, nullptr);
+  {
+    std::lock_guard<std::mutex> hold(openViewsLock);
+    openViews().push_back({webView, this});
+  }
+  if (++attached_ == 1) SetTimer(window_, kPollTimer, kPollEveryMs, nullptr);
 }
 
 void Dispatcher::detach(ICoreWebView2_3* webView) {
-  webViews_.erase(std::remove(webViews_.begin(), webViews_.end(), webView), webViews_.end());
-  if (webViews_.empty()) KillTimer(window_, kPollTimer);
+  size_t removed = 0;
+  {
+    std::lock_guard<std::mutex> hold(openViewsLock);
+    auto& views = openViews();
+    const auto gone =
+        std::remove_if(views.begin(), views.end(), [&](const OpenView& v) { return v.webView == webView; });
+    removed = static_cast<size_t>(views.end() - gone);
+    views.erase(gone, views.end());
+  }
+  if (removed == 0) return;
+  attached_ -= removed;
+  if (attached_ == 0) KillTimer(window_, kPollTimer);
 }
 
 void Dispatcher::poll() {
-  if (polling_ || webViews_.empty()) return;
+  if (polling_) return;
   // Raising an event may release the last web view and with it this object.
   const auto keep = shared_from_this();
+  ComRef<ICoreWebView2_3> target;
+  {
+    std::lock_guard<std::mutex> hold(openViewsLock);
+    const auto& views = openViews();
+    // Only the newest open view takes files, and only on its own thread.
+    if (views.empty() || views.back().dispatcher != this) return;
+    target = ComRef<ICoreWebView2_3>::share(views.back().webView);
+  }
   polling_ = true;
-  const auto target = ComRef<ICoreWebView2_3>::share(webViews_.back());
   takeControlFiles(target.get());
   polling_ = false;
 }

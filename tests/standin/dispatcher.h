@@ -2,14 +2,13 @@
 // events reach the host through that thread's message loop, by way of a
 // message-only window the stand-in creates there, never inside the call that
 // asked for them. The same window's timer polls the test's control folder
-// while a web view exists.
+// while a web view of this dispatcher is open.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "com_object.h"
 
@@ -24,8 +23,10 @@ class Dispatcher : public std::enable_shared_from_this<Dispatcher>, Counted {
   // Runs fn later on the window's thread. The dispatcher stays alive until it has.
   void post(std::function<void()> fn);
 
-  // Web views that injected messages and permission requests go to (the
-  // latest one); polling runs while there is at least one.
+  // Open web views. What the control folder injects goes to the newest open
+  // one of the whole process (a host that recreates its view after a
+  // failure has several dispatchers); each dispatcher polls while it has at
+  // least one. Detaching a view that is not attached is harmless.
   void attach(ICoreWebView2_3* webView);
   void detach(ICoreWebView2_3* webView);
 
@@ -35,8 +36,8 @@ class Dispatcher : public std::enable_shared_from_this<Dispatcher>, Counted {
   void poll();
 
   HWND window_;
-  std::vector<ICoreWebView2_3*> webViews_;  // not owned: each web view detaches itself when it dies
-  bool polling_ = false;                    // a handler may pump messages while we raise its event
+  size_t attached_ = 0;   // this dispatcher's entries in the process's list of open views
+  bool polling_ = false;  // a handler may pump messages while we raise its event
 };
 
 }  // namespace tovira::standin

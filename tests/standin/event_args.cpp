@@ -39,8 +39,18 @@ struct Deferral : ICoreWebView2Deferral, Counted {
   bool completed = false;
 };
 
+struct ProcessFailedArgs : ICoreWebView2ProcessFailedEventArgs, Counted {
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND failedKind);
+  bool offers(REFIID iid) const { return isUnknown(iid) || IsEqualIID(iid, IID_ICoreWebView2ProcessFailedEventArgs); }
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
 }  // namespace
 
+template <>
+struct Impl<ICoreWebView2ProcessFailedEventArgs> {
+  using type = ProcessFailedArgs;
+};
 template <>
 struct Impl<ICoreWebView2WebMessageReceivedEventArgs> {
   using type = WebMessageArgs;
@@ -201,6 +211,24 @@ constexpr ICoreWebView2DeferralVtbl kDeferralVtbl = {
     .Complete = &completeDeferral,
 };
 
+HRESULT STDMETHODCALLTYPE processFailedKind(ICoreWebView2ProcessFailedEventArgs* p,
+                                            COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  journal("get_ProcessFailedKind");
+  if (!kind) return E_POINTER;
+  *kind = self(p)->kind;
+  return S_OK;
+}
+
+constexpr ICoreWebView2ProcessFailedEventArgsVtbl kProcessFailedArgsVtbl = {
+    .QueryInterface = &queryInterface,
+    .AddRef = &addRef,
+    .Release = &release,
+    .get_ProcessFailedKind = &processFailedKind,
+};
+
+ProcessFailedArgs::ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND failedKind)
+    : ICoreWebView2ProcessFailedEventArgs{&kProcessFailedArgsVtbl}, kind(failedKind) {}
+
 WebMessageArgs::WebMessageArgs(std::wstring from, std::wstring text, bool textIsString)
     : ICoreWebView2WebMessageReceivedEventArgs{&kWebMessageArgsVtbl},
       source(std::move(from)),
@@ -223,6 +251,10 @@ ComRef<ICoreWebView2WebMessageReceivedEventArgs> newWebMessageArgs(std::wstring 
 
 ComRef<ICoreWebView2PermissionRequestedEventArgs> newPermissionArgs(std::wstring uri, INT32 kind) {
   return ComRef<ICoreWebView2PermissionRequestedEventArgs>(new PermissionArgs(std::move(uri), kind));
+}
+
+ComRef<ICoreWebView2ProcessFailedEventArgs> newProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  return ComRef<ICoreWebView2ProcessFailedEventArgs>(new ProcessFailedArgs(kind));
 }
 
 void handlersDone(ICoreWebView2PermissionRequestedEventArgs* args) {

@@ -14,7 +14,11 @@ namespace tovira::standin {
 
 std::optional<std::wstring> envVar(const wchar_t* name);
 
-// TOVIRA_STANDIN_FAIL names the one step that fails: "create", "env" or "controller".
+// TOVIRA_STANDIN_FAIL names the one step that fails: "create", "env" or
+// "controller". Without TOVIRA_STANDIN_FAIL_TIMES every attempt at it fails;
+// with N, only the first N attempts of this process do. The count starts
+// again whenever either variable has changed since the last attempt at any
+// step, so a test that sets them gets a fresh count.
 bool failAt(std::wstring_view step);
 
 // A switch such as TOVIRA_STANDIN_NO_V3: on when set to anything but "" or "0".

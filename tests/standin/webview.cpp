@@ -6,6 +6,7 @@ namespace {
 
 using WebMessageHandler = ICoreWebView2WebMessageReceivedEventHandler;
 using PermissionHandler = ICoreWebView2PermissionRequestedEventHandler;
+using ProcessFailedHandler = ICoreWebView2ProcessFailedEventHandler;
 using ScriptAdded = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 using ScriptExecuted = ICoreWebView2ExecuteScriptCompletedHandler;
 
@@ -20,6 +21,7 @@ struct WebView : ICoreWebView2_3, Counted {
       return !knobOn(L"TOVIRA_STANDIN_NO_V3");
     return false;
   }
+  bool isClosed() const { return closed; }
 
   std::shared_ptr<Dispatcher> dispatcher;
   ComRef<ICoreWebView2Environment> environment;
@@ -27,6 +29,7 @@ struct WebView : ICoreWebView2_3, Counted {
   std::wstring source = L"about:blank";
   EventList<WebMessageHandler> webMessageReceived;
   EventList<PermissionHandler> permissionRequested;
+  EventList<ProcessFailedHandler> processFailed;
   OtherEvents otherEvents;
   std::map<std::wstring, std::wstring> hostMappings;
   int scriptsAdded = 0;
@@ -46,6 +49,7 @@ HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2_3* p, ICoreWebView2Settings*
   journal("get_Settings");
   if (!settings) return E_POINTER;
   *settings = nullptr;
+  if (closedNow(p)) return closedResult();
   if (knobOn(L"TOVIRA_STANDIN_NO_SETTINGS")) return E_FAIL;
   auto* w = self(p);
   if (!w->settings) w->settings = newSettings();
@@ -55,11 +59,15 @@ HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2_3* p, ICoreWebView2Settings*
 
 HRESULT STDMETHODCALLTYPE getSource(ICoreWebView2_3* p, LPWSTR* uri) {
   journal("get_Source");
+  if (!uri) return E_POINTER;
+  *uri = nullptr;
+  if (closedNow(p)) return closedResult();
   return coTaskCopy(self(p)->source, uri);
 }
 
 HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2_3* p, LPCWSTR uri) {
   journal("Navigate", {utf8(uri)});
+  if (closedNow(p)) return closedResult();
   if (!uri || !*uri) return E_INVALIDARG;
   self(p)->source = uri;
   return S_OK;
@@ -67,6 +75,7 @@ HRESULT STDMETHODCALLTYPE navigate(ICoreWebView2_3* p, LPCWSTR uri) {
 
 HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2_3* p, LPCWSTR htmlContent) {
   journal("NavigateToString", {utf8(htmlContent)});
+  if (closedNow(p)) return closedResult();
   if (!htmlContent) return E_INVALIDARG;
   self(p)->source = L"about:blank";
   return S_OK;
@@ -75,6 +84,7 @@ HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2_3* p, LPCWSTR htmlConte
 HRESULT STDMETHODCALLTYPE addPermissionRequested(ICoreWebView2_3* p, PermissionHandler* handler,
                                                  EventRegistrationToken* token) {
   journal("add_PermissionRequested");
+  if (closedNow(p)) return closedResult();
   return self(p)->permissionRequested.add(handler, token);
 }
 
@@ -86,6 +96,7 @@ HRESULT STDMETHODCALLTYPE removePermissionRequested(ICoreWebView2_3* p, EventReg
 HRESULT STDMETHODCALLTYPE addWebMessageReceived(ICoreWebView2_3* p, WebMessageHandler* handler,
                                                 EventRegistrationToken* token) {
   journal("add_WebMessageReceived");
+  if (closedNow(p)) return closedResult();
   return self(p)->webMessageReceived.add(handler, token);
 }
 
@@ -94,9 +105,22 @@ HRESULT STDMETHODCALLTYPE removeWebMessageReceived(ICoreWebView2_3* p, EventRegi
   return self(p)->webMessageReceived.remove(token);
 }
 
+HRESULT STDMETHODCALLTYPE addProcessFailed(ICoreWebView2_3* p, ProcessFailedHandler* handler,
+                                           EventRegistrationToken* token) {
+  journal("add_ProcessFailed");
+  if (closedNow(p)) return closedResult();
+  return self(p)->processFailed.add(handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE removeProcessFailed(ICoreWebView2_3* p, EventRegistrationToken token) {
+  journal("remove_ProcessFailed", {std::to_string(token.value)});
+  return self(p)->processFailed.remove(token);
+}
+
 HRESULT STDMETHODCALLTYPE addScriptToExecuteOnDocumentCreated(ICoreWebView2_3* p, LPCWSTR javaScript,
                                                               ScriptAdded* handler) {
   journal("AddScriptToExecuteOnDocumentCreated", {utf8(javaScript)});
+  if (closedNow(p)) return closedResult();
   if (!javaScript) return E_INVALIDARG;
   auto* w = self(p);
   const std::wstring id = std::to_wstring(++w->scriptsAdded);
@@ -107,14 +131,15 @@ HRESULT STDMETHODCALLTYPE addScriptToExecuteOnDocumentCreated(ICoreWebView2_3* p
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE removeScriptToExecuteOnDocumentCreated(ICoreWebView2_3*, LPCWSTR id) {
+HRESULT STDMETHODCALLTYPE removeScriptToExecuteOnDocumentCreated(ICoreWebView2_3* p, LPCWSTR id) {
   journal("RemoveScriptToExecuteOnDocumentCreated", {utf8(id)});
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 // No page runs here: every script's value is null.
 HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2_3* p, LPCWSTR javaScript, ScriptExecuted* handler) {
   journal("ExecuteScript", {utf8(javaScript)});
+  if (closedNow(p)) return closedResult();
   if (!javaScript) return E_INVALIDARG;
   if (handler) {
     auto completed = ComRef<ScriptExecuted>::share(handler);
@@ -124,46 +149,53 @@ HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2_3* p, LPCWSTR javaScript, 
 }
 
 template <Literal method, class Iface>
-HRESULT STDMETHODCALLTYPE journalOnly(Iface*) {
+HRESULT STDMETHODCALLTYPE journalOnly(Iface* p) {
   journal(method.text);
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 template <Literal method, class Iface>
-HRESULT STDMETHODCALLTYPE journalText(Iface*, LPCWSTR text) {
+HRESULT STDMETHODCALLTYPE journalText(Iface* p, LPCWSTR text) {
   journal(method.text, {utf8(text)});
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 template <Literal method, class Iface>
-HRESULT STDMETHODCALLTYPE answerFalse(Iface*, BOOL* value) {
+HRESULT STDMETHODCALLTYPE answerFalse(Iface* p, BOOL* value) {
   journal(method.text);
   if (!value) return E_POINTER;
   *value = FALSE;
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE getBrowserProcessId(ICoreWebView2_3*, UINT32* value) {
+HRESULT STDMETHODCALLTYPE getBrowserProcessId(ICoreWebView2_3* p, UINT32* value) {
   journal("get_BrowserProcessId");
   if (!value) return E_POINTER;
+  *value = 0;
+  if (closedNow(p)) return closedResult();
   *value = GetCurrentProcessId();
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE getDocumentTitle(ICoreWebView2_3*, LPWSTR* title) {
+HRESULT STDMETHODCALLTYPE getDocumentTitle(ICoreWebView2_3* p, LPWSTR* title) {
   journal("get_DocumentTitle");
+  if (!title) return E_POINTER;
+  *title = nullptr;
+  if (closedNow(p)) return closedResult();
   return coTaskCopy(L"", title);
 }
 
 template <Literal method>
-HRESULT STDMETHODCALLTYPE resourceFilter(ICoreWebView2_3*, LPCWSTR uri, INT32 resourceContext) {
+HRESULT STDMETHODCALLTYPE resourceFilter(ICoreWebView2_3* p, LPCWSTR uri, INT32 resourceContext) {
   journal(method.text, {utf8(uri), std::to_string(resourceContext)});
-  return S_OK;
+  return closedNow(p) ? closedResult() : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE getEnvironment(ICoreWebView2_3* p, ICoreWebView2Environment** environment) {
   journal("get_Environment");
   if (!environment) return E_POINTER;
+  *environment = nullptr;
+  if (closedNow(p)) return closedResult();
   *environment = ComRef<ICoreWebView2Environment>(self(p)->environment).detach();
   return S_OK;
 }
@@ -171,6 +203,7 @@ HRESULT STDMETHODCALLTYPE getEnvironment(ICoreWebView2_3* p, ICoreWebView2Enviro
 HRESULT STDMETHODCALLTYPE setVirtualHostNameToFolderMapping(ICoreWebView2_3* p, LPCWSTR hostName, LPCWSTR folderPath,
                                                             COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) {
   journal("SetVirtualHostNameToFolderMapping", {utf8(hostName), utf8(folderPath), std::to_string(accessKind)});
+  if (closedNow(p)) return closedResult();
   if (const auto failure = mappingFailure()) return *failure;
   if (!hostName || !*hostName || !folderPath || !*folderPath) return E_INVALIDARG;
   self(p)->hostMappings[hostName] = folderPath;
@@ -179,6 +212,7 @@ HRESULT STDMETHODCALLTYPE setVirtualHostNameToFolderMapping(ICoreWebView2_3* p, 
 
 HRESULT STDMETHODCALLTYPE clearVirtualHostNameToFolderMapping(ICoreWebView2_3* p, LPCWSTR hostName) {
   journal("ClearVirtualHostNameToFolderMapping", {utf8(hostName)});
+  if (closedNow(p)) return closedResult();
   if (!hostName) return E_INVALIDARG;
   self(p)->hostMappings.erase(hostName);
   return S_OK;
@@ -202,7 +236,8 @@ constexpr ICoreWebView2_3Vtbl kWebViewVtbl = {
     STANDIN_OTHER_EVENT(ScriptDialogOpening),
     .add_PermissionRequested = &addPermissionRequested,
     .remove_PermissionRequested = &removePermissionRequested,
-    STANDIN_OTHER_EVENT(ProcessFailed),
+    .add_ProcessFailed = &addProcessFailed,
+    .remove_ProcessFailed = &removeProcessFailed,
     .AddScriptToExecuteOnDocumentCreated = &addScriptToExecuteOnDocumentCreated,
     .RemoveScriptToExecuteOnDocumentCreated = &removeScriptToExecuteOnDocumentCreated,
     .ExecuteScript = &executeScript,
@@ -267,8 +302,11 @@ void closeWebView(ICoreWebView2_3* webView) {
   w->dispatcher->detach(webView);
   w->webMessageReceived.clear();
   w->permissionRequested.clear();
+  w->processFailed.clear();
   w->otherEvents.clear();
 }
+
+bool webViewClosed(ICoreWebView2_3* webView) { return self(webView)->closed; }
 
 void raiseWebMessage(ICoreWebView2_3* webView, const std::wstring& source, const std::wstring& message, bool isString) {
   const auto keep = ComRef<ICoreWebView2_3>::share(webView);
@@ -286,6 +324,16 @@ void raisePermissionRequest(ICoreWebView2_3* webView, const std::wstring& uri, I
   for (const auto& handler : self(webView)->permissionRequested.snapshot())
     handler.get()->lpVtbl->Invoke(handler.get(), sender(keep), args.get());
   handlersDone(args.get());
+}
+
+void raiseProcessFailed(ICoreWebView2_3* webView, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  const auto keep = ComRef<ICoreWebView2_3>::share(webView);
+  // Taken before closing, which lets go of the handlers.
+  const auto handlers = self(webView)->processFailed.snapshot();
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) closeWebView(webView);
+  const auto args = newProcessFailedArgs(kind);
+  for (const auto& handler : handlers) handler.get()->lpVtbl->Invoke(handler.get(), sender(keep), args.get());
+  journal("ProcessFailed", {std::to_string(kind)});
 }
 
 }  // namespace tovira::standin

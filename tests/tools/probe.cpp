@@ -44,6 +44,24 @@ int findWindow(const wchar_t* cls) {
   return 0;
 }
 
+// How many top-level windows of the class exist: two copies that both came
+// up would show two.
+int countWindows(const wchar_t* cls) {
+  struct Count {
+    const wchar_t* cls;
+    int n;
+  } count{cls, 0};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Count*>(p);
+        if (className(w) == c->cls) ++c->n;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  std::printf("count=%d\n", count.n);
+  return 0;
+}
+
 int waitWindow(const wchar_t* cls, DWORD ms) {
   const ULONGLONG end = GetTickCount64() + ms;
   while (GetTickCount64() < end) {
@@ -56,6 +74,18 @@ int waitWindow(const wchar_t* cls, DWORD ms) {
 int closeWindow(const wchar_t* cls) {
   HWND w = FindWindowW(cls, nullptr);
   return (w && PostMessageW(w, WM_CLOSE, 0, 0)) ? 0 : 1;
+}
+
+// What Windows tells every top-level window at log-off or shut-down: may the
+// session end (the answer is printed), then that it does.
+int endSession(const wchar_t* cls) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  const LRESULT may = SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  std::printf("queryendsession=%d\n", may ? 1 : 0);
+  std::fflush(stdout);
+  SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, nullptr);
+  return 0;
 }
 
 // Moves the window off its place, then tells it the display changed, as the
@@ -220,7 +250,8 @@ int foregroundAfter(wchar_t* commandLine) {
 }
 
 int usage() {
-  std::fputs("usage: tovira-probe find-window [class] | wait-window MS [class] | close [class] | display-change [class] |\n"
+  std::fputs("usage: tovira-probe find-window [class] | count-windows [class] | wait-window MS [class] | close [class] |\n"
+             "       display-change [class] | end-session [class] |\n"
              "       show-box | dismiss-box | run MS CMDLINE |\n"
              "       startup-time CMDLINE | foreground-after CMDLINE | crash\n",
              stderr);
@@ -243,8 +274,10 @@ int wmain(int argc, wchar_t** argv) {
     return s;
   };
   if (cmd == L"find-window") return findWindow(argc > 2 ? argv[2] : cls);
+  if (cmd == L"count-windows") return countWindows(argc > 2 ? argv[2] : cls);
   if (cmd == L"wait-window" && argc > 2) return waitWindow(argc > 3 ? argv[3] : cls, std::wcstoul(argv[2], nullptr, 10));
   if (cmd == L"close") return closeWindow(argc > 2 ? argv[2] : cls);
+  if (cmd == L"end-session") return endSession(argc > 2 ? argv[2] : cls);
   if (cmd == L"show-box") return showBox();
   if (cmd == L"dismiss-box") return dismissBox();
   if (cmd == L"display-change") return displayChange(argc > 2 ? argv[2] : cls);

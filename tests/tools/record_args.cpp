@@ -3,9 +3,13 @@
 // the arguments the standard parser (CommandLineToArgvW) reads from it, the
 // window it was asked to show and where its standard output goes. Appends
 // one block to the file named by TOVIRA_RECORD_FILE and exits with the code
-// in TOVIRA_RECORD_EXIT (0 without it).
+// in TOVIRA_RECORD_EXIT (0 without it). As taskkill.exe with
+// TOVIRA_RECORD_KILL=1 it also does what taskkill would: ends every process
+// of the image named after /IM, sparing the one named by a "PID ne N" filter
+// (Wine's own taskkill knows no /FI).
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <string>
@@ -45,6 +49,31 @@ std::wstring baseName(const std::wstring& path) {
   return sep == std::wstring::npos ? path : path.substr(sep + 1);
 }
 
+// taskkill /F /IM name /FI "PID ne N": every process of that image but N and this one.
+void killAsTaskkill(int argc, LPWSTR* argv) {
+  std::wstring image;
+  DWORD spared = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (_wcsicmp(argv[i], L"/IM") == 0) image = argv[i + 1];
+    if (_wcsicmp(argv[i], L"/FI") == 0 && std::wstring(argv[i + 1]).rfind(L"PID ne ", 0) == 0)
+      spared = std::wcstoul(argv[i + 1] + 7, nullptr, 10);
+  }
+  if (image.empty()) return;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == spared || entry.th32ProcessID == GetCurrentProcessId()) continue;
+    if (_wcsicmp(baseName(entry.szExeFile).c_str(), image.c_str()) != 0) continue;
+    if (const HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(p, 1);
+      CloseHandle(p);
+    }
+  }
+  CloseHandle(snapshot);
+}
+
 }  // namespace
 
 int wmain() {
@@ -66,6 +95,8 @@ int wmain() {
   block += "console=" + std::to_string(GetConsoleWindow() != nullptr ? 1 : 0) + "\n";
   block += "stdout=" + std::to_string((out && out != INVALID_HANDLE_VALUE) ? GetFileType(out) : 0) + "\n";
   block += "end\n";
+  if (env(L"TOVIRA_RECORD_KILL") == L"1" && _wcsicmp(baseName(self).c_str(), L"taskkill.exe") == 0)
+    killAsTaskkill(argc, argv);
   LocalFree(argv);
 
   const std::wstring file = env(L"TOVIRA_RECORD_FILE");

@@ -2,7 +2,7 @@
 // under Wine, against the server a test has started, and prints what they
 // gave. tests/e2e/test_update.py reads its output; it judges nothing itself.
 //
-//   download URL PATH MINLEN         one download; prints "error=0" or
+//   download URL PATH MINLEN MAXLEN  one download; prints "error=0" or
 //                                    "error=CODE" and a "text=" line
 //   update N APPDIR SITE LOGDIR      updatePage(N) with appDir, the site and
 //                                    the real HTTPS download; prints "result="
@@ -22,8 +22,8 @@ namespace tovira {
 namespace {
 
 int run(const std::vector<std::string>& a) {
-  if (a.size() == 4 && a[0] == "download") {
-    const MaybeError err = download(a[1], a[2], std::atoll(a[3].c_str()));
+  if (a.size() == 5 && a[0] == "download") {
+    const MaybeError err = download(a[1], a[2], std::atoll(a[3].c_str()), std::atoll(a[4].c_str()));
     std::printf("error=%lu\n", static_cast<unsigned long>(err ? (err->code ? err->code : 1) : 0));
     if (err) std::printf("text=%s\n", errorText(*err).c_str());
     return 0;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sys/log.h"
 #include "test_support.h"
 #include "zip_maker.h"
 
@@ -93,38 +95,81 @@ TEST_F(Extract, SecondStartWritesNothingAndKeepsEveryFileTime) {
     EXPECT_EQ(fs::last_write_time(e.path()), times.at(e.path().string())) << e.path();
 }
 
-TEST_F(Extract, InstalledPageWithBuildAtLeastTheEmbeddedIsKept) {
-  const struct {
+// The log's messages, stamps cut off.
+std::vector<std::string> logLines(const fs::path& folder) {
+  std::vector<std::string> lines;
+  const std::string text = readFile(folder / "tovira.log");
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at + 20, end - at - 20));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// An installed start page stays only while it is a page to trust (the
+// carried page itself, or whole and signed by the product's key) and its
+// build is at least the carried page's.
+TEST_F(Extract, AnInstalledPageStaysOnlyWhenTrustedAndNotOlder) {
+  using Lines = std::vector<std::string>;
+  const std::string newer = pageOf("var BUILD_N = 740;");
+  const std::string cutOff = newer.substr(0, newer.size() - 7);  // a replacement cut short by a power cut
+  const struct Case {
+    const char* what;
     std::string installed;
+    std::optional<std::string> signature;  // index.html.sig beside it, if any
+    bool withKey;
     bool replaced;
+    Lines log;
   } cases[] = {
-      {pageOf("var BUILD_N = 740;"), false},
-      {pageOf("var BUILD_N = 736;"), false},
-      {pageOf("var BUILD_N = 0736;"), false},
-      {pageOf("var BUILD_N = 700;"), true},
-      {pageOf("no marker here"), true},
-      {"", true},
+      {"signed, newer", newer, test::signatureOf(newer), true, false, {}},
+      {"signed, same build", pageOf("var BUILD_N = 736;"), test::signatureOf(pageOf("var BUILD_N = 736;")), true,
+       false, {}},
+      {"signed, same build with a leading zero", pageOf("var BUILD_N = 0736;"),
+       test::signatureOf(pageOf("var BUILD_N = 0736;")), true, false, {}},
+      {"signed, older", pageOf("var BUILD_N = 700;"), test::signatureOf(pageOf("var BUILD_N = 700;")), true, true,
+       {}},
+      {"signed, no marker", pageOf("no marker here"), test::signatureOf(pageOf("no marker here")), true, true, {}},
+      {"empty", "", std::nullopt, true, true, {}},
+      {"the carried page itself, no signature", kEmbeddedPage, std::nullopt, true, false, {}},
+      {"newer, no signature", newer, std::nullopt, true, true, {"start page not signed -> embedded page"}},
+      {"newer, another page's signature", newer, test::signatureOf(kEmbeddedPage), true, true,
+       {"start page not signed -> embedded page"}},
+      {"newer, signed, but the build has no key", newer, test::signatureOf(newer), false, true,
+       {"start page not signed -> embedded page"}},
+      {"newer, signed, cut off", cutOff, test::signatureOf(cutOff), true, true,
+       {"start page cut off -> embedded page"}},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     TempDir own;
+    setLogFolder(own.str());
     const fs::path app = own / "app";
     fs::create_directories(app);
     writeFile(app / "index.html", c.installed);
-    const MaybeError err = extractArchive(makeZip(appItems()), test::utf8(app));
+    if (c.signature) writeFile(app / "index.html.sig", *c.signature);
+    const PageSignatureCheck check = c.withKey ? PageSignatureCheck(test::signedByTheKey) : PageSignatureCheck();
+    const MaybeError err = extractArchive(makeZip(appItems()), test::utf8(app), systemFileOps(), check);
+    setLogFolder("");
     ASSERT_FALSE(err) << describe(err);
-    EXPECT_EQ(readFile(app / "index.html"), c.replaced ? kEmbeddedPage : c.installed) << c.installed;
+    EXPECT_EQ(readFile(app / "index.html") == kEmbeddedPage, c.replaced || c.installed == kEmbeddedPage) << c.what;
+    EXPECT_EQ(readFile(app / "index.html") == c.installed, !c.replaced) << c.what;
+    EXPECT_EQ(logLines(own.path()), c.log) << c.what;
     EXPECT_FALSE(fs::exists(app / "index.html.tmp"));
     EXPECT_EQ(readFile(app / "fonts" / "a.woff"), kFontA);
   }
 }
 
-TEST_F(Extract, EmbeddedPageWithoutMarkerNeverReplaces) {
+TEST_F(Extract, EmbeddedPageWithoutMarkerReplacesOnlyAnUntrustedPage) {
   const std::string unmarked = pageOf("no marker");
-  for (const std::string& installed : {pageOf("also none"), pageOf("var BUILD_N = 3;"), std::string()}) {
+  for (const std::string& installed : {pageOf("also none"), pageOf("var BUILD_N = 3;")}) {
     TempDir own;
     writeFile(own / "index.html", installed);
-    ASSERT_FALSE(extractArchive(makeZip(appItems(unmarked)), own.str()));
-    EXPECT_EQ(readFile(own / "index.html"), installed);
+    writeFile(own / "index.html.sig", test::signatureOf(installed));
+    ASSERT_FALSE(extractArchive(makeZip(appItems(unmarked)), own.str(), systemFileOps(), test::signedByTheKey));
+    EXPECT_EQ(readFile(own / "index.html"), installed) << "signed: kept";
+    fs::remove(own / "index.html.sig");
+    ASSERT_FALSE(extractArchive(makeZip(appItems(unmarked)), own.str(), systemFileOps(), test::signedByTheKey));
+    EXPECT_EQ(readFile(own / "index.html"), unmarked) << "unsigned: replaced";
   }
   // With no page installed it is written all the same.
   ASSERT_FALSE(extract(appItems(unmarked)));
@@ -138,6 +183,41 @@ TEST_F(Extract, DeletedFontIsRestoredDamagedFontKept) {
   ASSERT_FALSE(extract(appItems()));
   EXPECT_EQ(readFile(app() / "fonts" / "a.woff"), kFontA);
   EXPECT_EQ(readFile(app() / "fonts" / "b.woff"), "damaged");
+}
+
+// Every start unpacks: a file that stays must not even be inflated, or each
+// start pays a checksum over the whole archive. A damaged entry shows which
+// entries were opened: only those that are written, and the start page.
+TEST_F(Extract, AStartWithEverythingInPlaceOpensOnlyTheStartPage) {
+  const struct {
+    const char* damaged;
+    bool present;
+    const char* error;  // nullptr: the damaged entry was never opened
+  } cases[] = {
+      {"fonts/b.woff", true, nullptr},
+      {"fonts/b.woff", false, "unpack fonts/b.woff: checksum mismatch"},
+      {"index.html", true, "unpack index.html: checksum mismatch"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app());
+    ASSERT_FALSE(extract(appItems()));
+    if (!c.present) fs::remove(app() / c.damaged);
+    std::vector<ZipItem> items = appItems();
+    for (ZipItem& item : items) {
+      if (item.name != c.damaged) continue;
+      item.method = 0;  // stored, so that its bytes can be spoilt in place
+      item.contents += "<spoilt>";
+    }
+    std::string zip = makeZip(items);
+    zip[zip.find("<spoilt>")] = '!';  // the bytes no longer match the recorded CRC
+    const MaybeError err = extractArchive(zip, appDir());
+    if (c.error) {
+      ASSERT_TRUE(err) << c.damaged;
+      EXPECT_EQ(errorText(*err), c.error);
+    } else {
+      EXPECT_FALSE(err) << errorText(*err);
+    }
+  }
 }
 
 TEST_F(Extract, OnlyTheTopStartPageIsJudgedByBuild) {

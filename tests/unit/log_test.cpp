@@ -78,6 +78,23 @@ TEST_F(LogFile, OneByteOverTheLimitRotatesFirstAndReplacesOldGeneration) {
   EXPECT_EQ(readFile(log()), "first of the new file\r\n");
 }
 
+TEST_F(LogFile, ALogThatCannotBeMovedAsideGrowsOnlyToTheHardLimitThenStartsAgain) {
+  std::filesystem::create_directory(old());  // tovira.log.old cannot be replaced
+  const std::string stamp = "2025-03-07 18:04:09 ";
+  // Between the limits: the line goes to the oversized file, as when the old
+  // generation is merely held open for a moment.
+  writeFile(log(), std::string(kLogHardLimitBytes, 'x'));
+  appendLogLine(logPath(), stamp + "still here\r\n");
+  EXPECT_EQ(std::filesystem::file_size(log()), kLogHardLimitBytes + 32);
+  // Past the hard limit: the file starts again and says why.
+  appendLogLine(logPath(), stamp + "first of the new file\r\n");
+  const std::string text = readFile(log());
+  const std::regex restarted(stamp + R"(log restarted: rename .*tovira\.log: .+\r\n)" + stamp +
+                             R"(first of the new file\r\n)");
+  EXPECT_TRUE(std::regex_match(text, restarted)) << text;
+  EXPECT_TRUE(std::filesystem::is_directory(old()));
+}
+
 TEST_F(LogFile, MissingFolderCreatesNothing) {
   const auto missing = dir / "no-such-folder";
   setLogFolder(test::utf8(missing));

@@ -19,6 +19,8 @@ using test::writeFile;
 
 constexpr int64_t kMiB = 1048576;
 const std::string kSite = "https://localhost:11444";
+const std::string kPageUrl = kSite + "/app/index.html?v=100";
+const std::string kSignatureUrl = kSite + "/app/index.html.sig?v=100";
 const std::string kOldPage = "<html>the installed page BUILD_N = 90;</html>";
 
 // A page of exactly size bytes carrying build n, closed with "</html>" or
@@ -30,8 +32,18 @@ std::string page(int64_t n, int64_t size, bool closed = true) {
   return head + tail;
 }
 
-Fetched answer(uint32_t status, std::string body) { return Fetched{std::nullopt, status, std::move(body)}; }
-Fetched failure(std::string text) { return Fetched{makeError(std::move(text)), 0, {}}; }
+using test::signatureOf;
+using test::signedByTheKey;
+
+// What the site serves at one URL: a status and a body, or no response.
+struct Answer {
+  MaybeError error;
+  uint32_t status = 200;
+  std::string body;
+};
+Answer ok(std::string body) { return Answer{std::nullopt, 200, std::move(body)}; }
+Answer status(uint32_t code) { return Answer{std::nullopt, code, "not this"}; }
+Answer failure(std::string text) { return Answer{makeError(std::move(text)), 0, {}}; }
 
 // The files of an app folder by name, for comparing whole states.
 std::map<std::string, std::string> filesIn(const fs::path& dir) {
@@ -40,13 +52,16 @@ std::map<std::string, std::string> filesIn(const fs::path& dir) {
   return out;
 }
 
-// An app folder, the log beside it, and the URLs the fake fetch was asked for.
+// An app folder, the log beside it, the site's answers by URL and the URLs
+// asked for. Downloads go through the real downloadWith and files.
 struct Rig {
   test::TempDir dir;
   fs::path app = dir / "app";
   std::vector<std::string> asked;
   FileOps files = systemFileOps();
-  Fetched next;
+  std::map<std::string, Answer> site;
+  PageSignatureCheck check = signedByTheKey;
+  int64_t maxPageBytes = 2 * kMiB;
 
   Rig() {
     fs::create_directories(app);
@@ -54,16 +69,28 @@ struct Rig {
   }
   ~Rig() { setLogFolder(""); }
 
+  // The site serves the page and, beside it, its signature.
+  void serveSigned(const std::string& body) {
+    site[kPageUrl] = ok(body);
+    site[kSignatureUrl] = ok(signatureOf(body));
+  }
+
   std::string update(int64_t n) {
-    const FetchFn fetch = [this](const std::string& url) {
+    const FetchFn fetch = [this](const std::string& url, const FetchSink& sink) -> MaybeError {
       asked.push_back(url);
-      return next;
+      const auto it = site.find(url);
+      const Answer a = it == site.end() ? status(404) : it->second;
+      if (a.error) return a.error;
+      if (sink.head(a.status, static_cast<int64_t>(a.body.size())) && !a.body.empty() && !sink.body(a.body))
+        return makeError("stopped by the receiver");
+      return std::nullopt;
     };
-    const PageUpdateEnv env{test::utf8(app), kSite,
-                            [this, fetch](const std::string& url, const std::string& path, int64_t minLen) {
-                              return downloadWith(url, path, minLen, fetch, files);
-                            },
-                            files};
+    PageUpdateEnv env{test::utf8(app), kSite,
+                      [this, fetch](const std::string& url, const std::string& path, int64_t minLen,
+                                    int64_t maxLen) { return downloadWith(url, path, minLen, maxLen, fetch, files); },
+                      files};
+    env.signedByProduct = check;
+    env.maxPageBytes = maxPageBytes;
     return updatePage(n, env);
   }
 
@@ -86,104 +113,162 @@ using Lines = std::vector<std::string>;
 TEST(UpdatePage, EachAnswerOfTheSiteEndsAsTheTableSays) {
   const std::string exact = page(100, kMiB);
   const std::string higher = page(150, kMiB + 10);
+  const std::string quoting = page(99999, kMiB);  // any page that merely quotes a high marker
+  const std::string both = "update download: http 404";
+  const Files untouched{{"index.html", kOldPage}, {"index.html.sig", signatureOf(kOldPage)}};
+  const Lines pageOnly{kPageUrl};
+  const Lines pageAndSignature{kPageUrl, kSignatureUrl};
   const struct Case {
     const char* what;
-    Fetched fetched;
+    std::map<std::string, Answer> site;
     const char* reply;
+    Lines asked;
     Lines log;
-    Files after;  // besides the app folder's starting state: index.html = kOldPage
+    Files after;
   } cases[] = {
-      {"transport failure", failure("connection refused"), "err", {"update download: connection refused"},
-       {{"index.html", kOldPage}}},
-      {"not modified", answer(304, ""), "err", {"update download: http 304"}, {{"index.html", kOldPage}}},
-      {"partial content", answer(206, page(100, kMiB)), "err", {"update download: http 206"},
-       {{"index.html", kOldPage}}},
-      {"not found", answer(404, "gone"), "err", {"update download: http 404"}, {{"index.html", kOldPage}}},
-      {"one byte short", answer(200, page(500, kMiB - 1)), "err", {"update download: short file 1048575"},
-       {{"index.html", kOldPage}}},
-      {"build equal, exactly 1 MiB", answer(200, exact), "ok", {"page updated to 100"},
-       {{"index.html", exact}, {"index.html.bak", kOldPage}}},
-      {"build higher: the log names the build asked for", answer(200, higher), "ok", {"page updated to 100"},
-       {{"index.html", higher}, {"index.html.bak", kOldPage}}},
-      {"build one below", answer(200, page(99, kMiB)), "err", {"update rejected (build 99 < 100)"},
-       {{"index.html", kOldPage}}},
-      {"cut off before the closing tag", answer(200, page(500, 2 * kMiB, false)), "err",
-       {"update rejected (build 500 < 100)"}, {{"index.html", kOldPage}}},
-      {"no build marker", answer(200, std::string(kMiB, 'x') + "</html>"), "err",
-       {"update rejected (build 0 < 100)"}, {{"index.html", kOldPage}}},
+      {"transport failure", {{kPageUrl, failure("connection refused")}}, "err", pageOnly,
+       {"update download: connection refused"}, untouched},
+      {"not modified", {{kPageUrl, status(304)}}, "err", pageOnly, {"update download: http 304"}, untouched},
+      {"partial content", {{kPageUrl, Answer{std::nullopt, 206, exact}}}, "err", pageOnly,
+       {"update download: http 206"}, untouched},
+      {"one byte short", {{kPageUrl, ok(page(500, kMiB - 1))}}, "err", pageOnly,
+       {"update download: short file 1048575"}, untouched},
+      {"larger than a page may be", {{kPageUrl, ok(page(500, 2 * kMiB + 1))}}, "err", pageOnly,
+       {"update download: too large (over 2097152 bytes)"}, untouched},
+      {"no signature beside the page", {{kPageUrl, ok(exact)}}, "err", pageAndSignature, {both}, untouched},
+      {"an empty signature", {{kPageUrl, ok(exact)}, {kSignatureUrl, ok("")}}, "err", pageAndSignature,
+       {"update download: short file 0"}, untouched},
+      {"a signature longer than any", {{kPageUrl, ok(exact)}, {kSignatureUrl, ok(std::string(1025, 's'))}}, "err",
+       pageAndSignature, {"update download: too large (over 1024 bytes)"}, untouched},
+      {"unsigned page quoting a high marker", {{kPageUrl, ok(quoting)}, {kSignatureUrl, ok("forged")}}, "err",
+       pageAndSignature, {"update rejected (not signed by the product's key)"}, untouched},
+      {"another page's signature", {{kPageUrl, ok(quoting)}, {kSignatureUrl, ok(signatureOf(exact))}}, "err",
+       pageAndSignature, {"update rejected (not signed by the product's key)"}, untouched},
+      {"signed, build equal, exactly 1 MiB", {{kPageUrl, ok(exact)}, {kSignatureUrl, ok(signatureOf(exact))}}, "ok",
+       pageAndSignature, {"page updated to 100"},
+       {{"index.html", exact},
+        {"index.html.sig", signatureOf(exact)},
+        {"index.html.bak", kOldPage},
+        {"index.html.sig.bak", signatureOf(kOldPage)}}},
+      {"signed, build higher: the log names the build asked for",
+       {{kPageUrl, ok(higher)}, {kSignatureUrl, ok(signatureOf(higher))}}, "ok", pageAndSignature,
+       {"page updated to 100"},
+       {{"index.html", higher},
+        {"index.html.sig", signatureOf(higher)},
+        {"index.html.bak", kOldPage},
+        {"index.html.sig.bak", signatureOf(kOldPage)}}},
+      {"signed, build one below", {{kPageUrl, ok(page(99, kMiB))}, {kSignatureUrl, ok(signatureOf(page(99, kMiB)))}},
+       "err", pageAndSignature, {"update rejected (build 99 < 100)"}, untouched},
+      {"signed, cut off before the closing tag",
+       {{kPageUrl, ok(page(500, kMiB, false))}, {kSignatureUrl, ok(signatureOf(page(500, kMiB, false)))}}, "err",
+       pageAndSignature, {"update rejected (no </html>)"}, untouched},
+      {"signed, no build marker",
+       {{kPageUrl, ok(std::string(kMiB, 'x') + "</html>")},
+        {kSignatureUrl, ok(signatureOf(std::string(kMiB, 'x') + "</html>"))}},
+       "err", pageAndSignature, {"update rejected (build 0 < 100)"}, untouched},
   };
   for (const Case& c : cases) {
     Rig rig;
     writeFile(rig.app / "index.html", kOldPage);
-    rig.next = c.fetched;
+    writeFile(rig.app / "index.html.sig", signatureOf(kOldPage));
+    rig.site = c.site;
     EXPECT_EQ(rig.update(100), c.reply) << c.what;
-    EXPECT_EQ(rig.asked, Lines{kSite + "/app/index.html?v=100"}) << c.what;
+    EXPECT_EQ(rig.asked, c.asked) << c.what;
     EXPECT_EQ(rig.log(), c.log) << c.what;
     EXPECT_EQ(filesIn(rig.app), c.after) << c.what;
   }
 }
 
-TEST(UpdatePage, WithoutAnInstalledPageTheCandidateGoesInWithoutABackup) {
+TEST(UpdatePage, ABuildWithoutAKeyRefusesEveryUpdateAndAsksForNothing) {
+  Rig rig;
+  writeFile(rig.app / "index.html", kOldPage);
+  rig.serveSigned(page(100, kMiB));
+  rig.check = nullptr;
+  EXPECT_EQ(rig.update(100), "err");
+  EXPECT_EQ(rig.asked, Lines{});
+  EXPECT_EQ(rig.log(), Lines{"update refused: this build has no key to check pages with"});
+  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}}));
+}
+
+TEST(UpdatePage, WithoutAnInstalledPageThePairGoesInWithoutABackup) {
   Rig rig;
   const std::string fresh = page(7, kMiB);
-  rig.next = answer(200, fresh);
+  rig.site[kSite + "/app/index.html?v=7"] = ok(fresh);
+  rig.site[kSite + "/app/index.html.sig?v=7"] = ok(signatureOf(fresh));
   EXPECT_EQ(rig.update(7), "ok");
-  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh}}));
+  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh}, {"index.html.sig", signatureOf(fresh)}}));
   EXPECT_EQ(rig.log(), Lines{"page updated to 7"});
 }
 
-TEST(UpdatePage, ASecondUpdateReplacesTheBackupAndAStaleCandidate) {
+TEST(UpdatePage, OverTheCarriedPageWhichHasNoSignatureOnlyThePageIsBackedUp) {
   Rig rig;
   writeFile(rig.app / "index.html", kOldPage);
-  writeFile(rig.app / "index.html.bak", "two pages ago");
-  writeFile(rig.app / "index.html.new", "left from a failed attempt");
   const std::string fresh = page(120, kMiB);
-  rig.next = answer(200, fresh);
+  rig.site[kSite + "/app/index.html?v=120"] = ok(fresh);
+  rig.site[kSite + "/app/index.html.sig?v=120"] = ok(signatureOf(fresh));
   EXPECT_EQ(rig.update(120), "ok");
-  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh}, {"index.html.bak", kOldPage}}));
+  EXPECT_EQ(filesIn(rig.app),
+            (Files{{"index.html", fresh}, {"index.html.sig", signatureOf(fresh)}, {"index.html.bak", kOldPage}}));
 }
 
-TEST(UpdatePage, AFailedSwapPutsTheOldPageBackAndKeepsTheCandidate) {
+TEST(UpdatePage, ASecondUpdateReplacesTheBackupsAndStaleCandidates) {
   Rig rig;
   writeFile(rig.app / "index.html", kOldPage);
+  writeFile(rig.app / "index.html.sig", signatureOf(kOldPage));
+  writeFile(rig.app / "index.html.bak", "two pages ago");
+  writeFile(rig.app / "index.html.sig.bak", "two signatures ago");
+  writeFile(rig.app / "index.html.new", "left from a failed attempt");
+  writeFile(rig.app / "index.html.sig.new", "left too");
   const std::string fresh = page(100, kMiB);
-  rig.next = answer(200, fresh);
-  const FileOps real = rig.files;
-  rig.files.renameReplacing = [real](const std::string& from, const std::string& to) -> MaybeError {
-    if (from.ends_with("index.html.new")) return Error{"rename", from, 5, "Access is denied."};
-    return real.renameReplacing(from, to);
-  };
-  EXPECT_EQ(rig.update(100), "err");
-  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}, {"index.html.new", fresh}}));
-  EXPECT_EQ(rig.log(), Lines{}) << "a failed swap logs nothing";
+  rig.serveSigned(fresh);
+  EXPECT_EQ(rig.update(100), "ok");
+  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh},
+                                     {"index.html.sig", signatureOf(fresh)},
+                                     {"index.html.bak", kOldPage},
+                                     {"index.html.sig.bak", signatureOf(kOldPage)}}));
 }
 
-TEST(UpdatePage, AFailedWriteOfThePartFileIsADownloadErrorAndTheOldCandidateStays) {
+TEST(UpdatePage, AFailedSwapPutsTheOldPairBackAndKeepsTheCandidates) {
+  const std::string fresh = page(100, kMiB);
+  for (const char* failing : {"index.html.new", "index.html.sig.new"}) {
+    Rig rig;
+    writeFile(rig.app / "index.html", kOldPage);
+    writeFile(rig.app / "index.html.sig", signatureOf(kOldPage));
+    rig.serveSigned(fresh);
+    const FileOps real = rig.files;
+    rig.files.renameReplacing = [real, failing](const std::string& from, const std::string& to) -> MaybeError {
+      if (from.ends_with(std::string("\\") + failing)) return Error{"rename", from, 5, "Access is denied."};
+      return real.renameReplacing(from, to);
+    };
+    EXPECT_EQ(rig.update(100), "err") << failing;
+    EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage},
+                                       {"index.html.sig", signatureOf(kOldPage)},
+                                       {"index.html.new", fresh},
+                                       {"index.html.sig.new", signatureOf(fresh)}}))
+        << failing;
+    EXPECT_EQ(rig.log(), Lines{}) << "a failed swap logs nothing";
+  }
+}
+
+TEST(UpdatePage, AFailedWriteOfThePartFileIsADownloadErrorAndNothingOfItStays) {
   Rig rig;
   writeFile(rig.app / "index.html", kOldPage);
   writeFile(rig.app / "index.html.new", "an earlier candidate");
-  rig.next = answer(200, page(100, kMiB));
-  rig.files.writeNew = [](const std::string& path, std::string_view) -> MaybeError {
-    return Error{"write", path, 112, "There is not enough space on the disk."};
+  rig.serveSigned(page(100, kMiB));
+  const FileOps real = rig.files;
+  rig.files.create = [real](const std::string& path, FileSink& out) -> MaybeError {
+    if (MaybeError err = real.create(path, out)) return err;
+    out.append = [path](std::string_view) -> MaybeError {
+      return Error{"write", path, 112, "There is not enough space on the disk."};
+    };
+    return std::nullopt;
   };
   EXPECT_EQ(rig.update(100), "err");
-  const std::string part = test::utf8(rig.app / "index.html.new.part");
   ASSERT_EQ(rig.log().size(), 1u);
   EXPECT_TRUE(rig.log()[0].starts_with("update download: write ")) << rig.log()[0];
   EXPECT_TRUE(rig.log()[0].ends_with("index.html.new.part: There is not enough space on the disk."))
       << rig.log()[0];
   EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}, {"index.html.new", "an earlier candidate"}}));
-}
-
-TEST(Download, AnyLengthPassesWithAMinimumOfZeroAndThePartFileIsGone) {
-  test::TempDir dir;
-  const std::string target = test::utf8(dir / "setup.exe");
-  writeFile(dir / "setup.exe", "older");
-  for (const std::string& body : {std::string(), std::string("MZ tiny")}) {
-    const FetchFn fetch = [&body](const std::string&) { return answer(200, body); };
-    EXPECT_EQ(downloadWith("https://localhost:11444/x", target, 0, fetch, systemFileOps()), std::nullopt);
-    EXPECT_EQ(filesIn(dir.path()), (Files{{"setup.exe", body}}));
-  }
 }
 
 // The worker against a queue that the test drains by hand, as the UI thread

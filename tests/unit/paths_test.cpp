@@ -33,6 +33,29 @@ TEST(AppPaths, FolderLayoutUnderLocalAppData) {
   EXPECT_EQ(p.dataDir, "C:\\Users\\A\\AppData\\Local\\Tovira\\data");
 }
 
+TEST(AppPaths, OnlyTheExecutableInAFullPathInstallFolderIsTheInstalledCopy) {
+  const struct {
+    const char* localAppData;
+    const char* exe;
+    bool installed;
+  } cases[] = {
+      {"C:\\Users\\A\\AppData\\Local", "C:\\Users\\A\\AppData\\Local\\Tovira\\Tovira.exe", true},
+      {"C:\\Users\\A\\AppData\\Local", "c:/users/a/appdata/local/tovira/TOVIRA.EXE", true},
+      {"C:\\Users\\A\\AppData\\Local", "C:\\Users\\A\\Downloads\\Tovira.exe", false},
+      {"C:\\Users\\A\\AppData\\Local", "C:\\Users\\A\\AppData\\Local\\Tovira\\Other.exe", false},
+      {"C:\\Users\\A\\AppData\\Local", "", false},
+      // Not a full path: the install folder would be wherever the program
+      // was started, the download folder for one.
+      {"", "C:\\Users\\A\\Downloads\\Tovira\\Tovira.exe", false},
+      {"Local", "C:\\Users\\A\\Downloads\\Local\\Tovira\\Tovira.exe", false},
+      {"Local", "Local\\Tovira\\Tovira.exe", false},
+      {"\\Users\\A", "\\Users\\A\\Tovira\\Tovira.exe", false},
+      {"\\\\server\\share", "\\\\server\\share\\Tovira\\Tovira.exe", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isInstalledCopy(c.exe, appPathsFrom(c.localAppData)), c.installed) << c.localAppData << " | " << c.exe;
+}
+
 TEST(AppPaths, EmptyLocalAppDataGivesPathsRelativeToTheWorkingFolder) {
   const AppPaths p = appPathsFrom("");
   EXPECT_EQ(p.installDir, "Tovira");

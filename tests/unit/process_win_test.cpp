@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,46 @@ TEST_F(RunHidden, AnEmptyPathFindsNothing) {
   EnvVar path(L"PATH", L"");
   EXPECT_TRUE(runHidden("record-args.exe", {}).has_value());
   EXPECT_FALSE(std::filesystem::exists(recordFile));
+}
+
+// Waits up to 10 s for done to hold: a started program takes its time.
+bool within10s(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+// A folder whose path is longer than the path limit, made through the
+// long-path prefix; its ordinary path.
+std::filesystem::path longFolder(const test::TempDir& dir) {
+  std::filesystem::path p = dir.path();
+  for (int i = 0; i < 4; ++i) p /= std::wstring(60, L'l');
+  std::filesystem::create_directories(L"\\\\?\\" + p.wstring());
+  return p;
+}
+
+TEST_F(RunHidden, StartProgramRefusesPathsPastTheLimitAndStartsOthers) {
+  const std::filesystem::path deep = longFolder(dir);
+  std::filesystem::copy_file(kRecorderDir / "record-args.exe", L"\\\\?\\" + (deep / "record-args.exe").wstring());
+  const std::string recorder = test::utf8(kRecorderDir / "record-args.exe");
+  const struct {
+    std::string exe, workingDir;
+  } refused[] = {{test::utf8(deep / "record-args.exe"), dir.str()},
+                 {recorder, test::utf8(deep)},
+                 {test::utf8(deep / "record-args.exe"), test::utf8(deep)}};
+  for (const auto& c : refused) {
+    const MaybeError e = startProgram(c.exe, c.workingDir);
+    ASSERT_TRUE(e.has_value()) << c.exe << " in " << c.workingDir;
+    EXPECT_EQ(e->code, unsigned(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(e->op, "start");
+    EXPECT_EQ(e->path, c.exe);
+  }
+  EXPECT_FALSE(std::filesystem::exists(recordFile)) << "nothing was started";
+  // The process that asked is whole: it starts a program with short paths.
+  ASSERT_EQ(startProgram(recorder, dir.str()), std::nullopt);
+  EXPECT_TRUE(within10s([&] { return readRecords(recordFile).size() == 1; }));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace tovira::test {
 
@@ -38,6 +40,17 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A stand-in for the product's key in tests of the logic around it: a page's
+// "signature" names a digest of the whole page, so one page's signature
+// never fits another. The real check (CNG against openssl's signatures) is
+// tested under Wine.
+inline std::string signatureOf(std::string_view page) {
+  return "signed " + std::to_string(std::hash<std::string_view>{}(page)) + " " + std::to_string(page.size());
+}
+inline bool signedByTheKey(std::string_view page, std::string_view signature) {
+  return signature == signatureOf(page);
+}
 
 inline std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

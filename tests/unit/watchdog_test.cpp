@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace tovira {
 namespace {
 
@@ -54,6 +57,38 @@ TEST(Watchdog, HeartbeatsKeepAPageAlive) {
     if (s % 60 == 0) last = t0 + seconds(s - 5);  // the page's own beats
     EXPECT_FALSE(watchdogTick(true, t0 + seconds(s), last, kLimit)) << s;
   }
+}
+
+// A page that never beats again: reload at the first limit, a new web view
+// at the second, a fresh program at the third and at every later one; a
+// heartbeat in between puts the ladder back at the bottom.
+TEST(WatchdogLadder, ClimbsOneRungPerLimitOfSilenceAndABeatStartsItOver) {
+  WatchdogLadder ladder;
+  auto last = t0;
+  std::vector<std::pair<int, WatchdogRemedy>> remedies;
+  const auto run = [&](int from, int to) {
+    for (int s = from; s <= to; s += 30) {
+      const WatchdogRemedy r = ladder.tick(true, t0 + seconds(s), last, kLimit);
+      if (r != WatchdogRemedy::None) remedies.emplace_back(s, r);
+    }
+  };
+  run(30, 600);
+  EXPECT_EQ(remedies, (std::vector<std::pair<int, WatchdogRemedy>>{{150, WatchdogRemedy::Reload},
+                                                                    {300, WatchdogRemedy::Recreate},
+                                                                    {450, WatchdogRemedy::Restart},
+                                                                    {600, WatchdogRemedy::Restart}}));
+  remedies.clear();
+  last = t0 + seconds(610);  // the page beats again
+  ladder.heartbeat();
+  run(630, 800);
+  EXPECT_EQ(remedies, (std::vector<std::pair<int, WatchdogRemedy>>{{750, WatchdogRemedy::Reload}}));
+}
+
+TEST(WatchdogLadder, StaysQuietWithoutAWebView) {
+  WatchdogLadder ladder;
+  auto last = t0;
+  EXPECT_EQ(ladder.tick(false, t0 + seconds(10000), last, kLimit), WatchdogRemedy::None);
+  EXPECT_EQ(ladder.rung, 0);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ using EnvironmentCompleted = ICoreWebView2CreateCoreWebView2EnvironmentCompleted
 using ControllerCompleted = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using WebMessageHandler = ICoreWebView2WebMessageReceivedEventHandler;
 using PermissionHandler = ICoreWebView2PermissionRequestedEventHandler;
+using ProcessFailedHandler = ICoreWebView2ProcessFailedEventHandler;
 
 // Only a bound on waiting for something that never comes; no test measures time.
 constexpr ULONGLONG kWaitLimitMs = 60000;
@@ -127,6 +128,16 @@ bool pumpUntil(const std::function<bool()>& done) {
     pumpOnce();
   }
   return true;
+}
+
+// Dispatches messages for a while: long enough for several polls of the
+// control folder, to see that something does not happen.
+void pumpFor(ULONGLONG ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    pumpOnce();
+  }
 }
 
 // Dispatches every message posted to this thread before the call: whatever
@@ -256,6 +267,7 @@ class Standin : public ::testing::Test {
   ScopedEnv journalEnv_{L"TOVIRA_STANDIN_JOURNAL", journal_.c_str()};
   ScopedEnv controlEnv_{L"TOVIRA_STANDIN_CONTROL", control().c_str()};
   ScopedEnv failEnv_{L"TOVIRA_STANDIN_FAIL", nullptr};
+  ScopedEnv failTimesEnv_{L"TOVIRA_STANDIN_FAIL_TIMES", nullptr};
   ScopedEnv noV3Env_{L"TOVIRA_STANDIN_NO_V3", nullptr};
   ScopedEnv oldSettingsEnv_{L"TOVIRA_STANDIN_OLD_SETTINGS", nullptr};
   ScopedEnv noSettingsEnv_{L"TOVIRA_STANDIN_NO_SETTINGS", nullptr};
@@ -572,6 +584,365 @@ TEST_F(Standin, ControllerForAWindowDestroyedMeanwhileIsAborted) {
   });
 }
 
+// What a ProcessFailed handler saw.
+struct Failure {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  HRESULT kindResult;
+  bool fromOurWebView;
+  HRESULT navigateInHandler;  // the sender's state while the host hears of the failure
+};
+
+ComRef<ProcessFailedHandler> failureRecorder(std::vector<Failure>& seen, ICoreWebView2* mine) {
+  return makeHandler<ProcessFailedHandler>(
+      [&seen, mine](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* a) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        const HRESULT hr = a->lpVtbl->get_ProcessFailedKind(a, &kind);
+        seen.push_back({kind, hr, sender == mine, sender->lpVtbl->Navigate(sender, L"https://in.handler/")});
+        return S_OK;
+      });
+}
+
+TEST_F(Standin, ProcessFailuresOtherThanTheBrowsersReachTheHandlerWithTheirKindAndLeaveTheViewOpen) {
+  // Each file is taken alone, so the journal shows each one's lines in turn.
+  struct Case {
+    const char* bytes;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  } cases[] = {
+      {"1", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+      {"2\r\n", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+      {"3\n", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+      {"6", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+      {"9", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED},
+      {"17", static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(17)},  // newer than the host's list: passed on
+  };
+  std::vector<Failure> seen;
+  std::vector<std::vector<std::string>> linesOfEach;
+  size_t afterRemove = 0;
+  onUiThread([&] {
+    Session s;
+    ASSERT_TRUE(s.open(userData()));
+    auto* wv = s.webView.get();
+    auto handler = failureRecorder(seen, wv);
+    EventRegistrationToken token{};
+    ASSERT_EQ(wv->lpVtbl->add_ProcessFailed(wv, handler.get(), &token), S_OK);
+    EXPECT_EQ(comAddRef(handler.get()), 3u) << "a kept ProcessFailed handler holds a reference";
+    comRelease(handler.get());
+    for (const Case& c : cases) {
+      const size_t before = journalLines().size();
+      drop("f.fail", c.bytes);
+      ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); })) << c.bytes;
+      linesOfEach.push_back(journalSince(before));
+      EXPECT_EQ(wv->lpVtbl->Navigate(wv, L"https://after.failure/"), S_OK) << "kind " << c.kind << " closed the view";
+    }
+    ASSERT_EQ(wv->lpVtbl->remove_ProcessFailed(wv, token), S_OK);
+    EXPECT_TRUE(journalHas("remove_ProcessFailed\t" + std::to_string(token.value)));
+    EXPECT_EQ(comAddRef(handler.get()), 2u) << "a removed ProcessFailed handler was not released";
+    comRelease(handler.get());
+    afterRemove = seen.size();
+    drop("g.fail", "1");
+    ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+  });
+  EXPECT_TRUE(journalHas("add_ProcessFailed"));
+  EXPECT_EQ(seen.size(), afterRemove) << "a removed handler was called";
+  EXPECT_EQ(journalLines().back(), "ProcessFailed\t1") << "raised without handlers, still journaled";
+  ASSERT_EQ(afterRemove, std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].bytes);
+    EXPECT_EQ(seen[i].kind, cases[i].kind);
+    EXPECT_EQ(seen[i].kindResult, S_OK);
+    EXPECT_TRUE(seen[i].fromOurWebView);
+    EXPECT_EQ(seen[i].navigateInHandler, S_OK);
+    const std::vector<std::string> want = {"get_ProcessFailedKind", "Navigate\thttps://in.handler/",
+                                           "ProcessFailed\t" + std::to_string(cases[i].kind)};
+    EXPECT_EQ(linesOfEach[i], want);
+  }
+}
+
+TEST_F(Standin, UnreadableProcessFailureFilesAreRefusedInTheJournal) {
+  const char* bad[] = {"", "x", "-1", "1 2", "0x1", "1\n2"};
+  int calls = 0;
+  onUiThread([&] {
+    Session s;
+    ASSERT_TRUE(s.open(userData()));
+    auto* wv = s.webView.get();
+    auto handler = makeHandler<ProcessFailedHandler>([&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) {
+      ++calls;
+      return S_OK;
+    });
+    EventRegistrationToken token{};
+    ASSERT_EQ(wv->lpVtbl->add_ProcessFailed(wv, handler.get(), &token), S_OK);
+    int n = 0;
+    for (const char* bytes : bad) drop("bad" + std::to_string(n++) + ".fail", bytes);
+    ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+    EXPECT_EQ(wv->lpVtbl->Navigate(wv, L"https://still.open/"), S_OK);
+  });
+  EXPECT_EQ(calls, 0);
+  const auto lines = journalLines();
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    const std::string line =
+        "ControlFileRefused\tbad" + std::to_string(i) + ".fail\tnot one decimal process failure kind";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+  }
+}
+
+// Calls the host may make on a view that is gone, each with the name its
+// journal line starts with.
+struct CallOnClosed {
+  const char* line;
+  std::function<HRESULT(Session&)> call;
+};
+
+std::vector<CallOnClosed> callsOnClosedView(IUnknown* anyHandler) {
+  auto wv = [](Session& s) { return s.webView.get(); };
+  auto c = [](Session& s) { return s.controller.get(); };
+  return {
+      {"Navigate", [=](Session& s) { return wv(s)->lpVtbl->Navigate(wv(s), L"https://app.tovira.local/"); }},
+      {"Reload", [=](Session& s) { return wv(s)->lpVtbl->Reload(wv(s)); }},
+      {"ExecuteScript", [=](Session& s) { return wv(s)->lpVtbl->ExecuteScript(wv(s), L"1", nullptr); }},
+      {"PostWebMessageAsString", [=](Session& s) { return wv(s)->lpVtbl->PostWebMessageAsString(wv(s), L"hb"); }},
+      {"AddScriptToExecuteOnDocumentCreated",
+       [=](Session& s) { return wv(s)->lpVtbl->AddScriptToExecuteOnDocumentCreated(wv(s), L"1", nullptr); }},
+      {"get_Settings",
+       [=](Session& s) {
+         ComRef<ICoreWebView2Settings> settings;
+         return wv(s)->lpVtbl->get_Settings(wv(s), settings.put());
+       }},
+      {"get_Source",
+       [=](Session& s) {
+         CoTaskString uri;
+         return wv(s)->lpVtbl->get_Source(wv(s), uri.put());
+       }},
+      {"add_WebMessageReceived",
+       [=](Session& s) {
+         EventRegistrationToken t{};
+         return wv(s)->lpVtbl->add_WebMessageReceived(wv(s), reinterpret_cast<WebMessageHandler*>(anyHandler), &t);
+       }},
+      {"add_ProcessFailed",
+       [=](Session& s) {
+         EventRegistrationToken t{};
+         return wv(s)->lpVtbl->add_ProcessFailed(wv(s), reinterpret_cast<ProcessFailedHandler*>(anyHandler), &t);
+       }},
+      {"add_NavigationCompleted",
+       [=](Session& s) {
+         EventRegistrationToken t{};
+         return wv(s)->lpVtbl->add_NavigationCompleted(wv(s), anyHandler, &t);
+       }},
+      {"CapturePreview", [=](Session& s) { return wv(s)->lpVtbl->CapturePreview(wv(s), 0, nullptr, nullptr); }},
+      {"SetVirtualHostNameToFolderMapping",
+       [=](Session& s) {
+         const auto v3 = s.webView.as<ICoreWebView2_3>();
+         return v3.get()->lpVtbl->SetVirtualHostNameToFolderMapping(v3.get(), L"app.tovira.local", L"C:\\app",
+                                                                    COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW);
+       }},
+      {"put_Bounds",
+       [=](Session& s) {
+         return c(s)->lpVtbl->put_Bounds(c(s), RECT{0, 0, 640, 480});
+       }},
+      {"put_IsVisible", [=](Session& s) { return c(s)->lpVtbl->put_IsVisible(c(s), TRUE); }},
+      {"NotifyParentWindowPositionChanged",
+       [=](Session& s) { return c(s)->lpVtbl->NotifyParentWindowPositionChanged(c(s)); }},
+      {"get_CoreWebView2",
+       [=](Session& s) {
+         ComRef<ICoreWebView2> again;
+         return c(s)->lpVtbl->get_CoreWebView2(c(s), again.put());
+       }},
+  };
+}
+
+TEST_F(Standin, AClosedViewRefusesEveryCallButIUnknownCloseAndRemovalWhicheverWayItClosed) {
+  enum class Way { HostClose, BrowserExit };
+  struct Case {
+    const char* name;
+    Way way;
+  } cases[] = {{"the host's Close", Way::HostClose}, {"the browser process's exit", Way::BrowserExit}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::pair<std::string, HRESULT>> refused;
+    std::vector<std::string> lines;
+    onUiThread([&] {
+      Session s;
+      ASSERT_TRUE(s.open(userData()));
+      auto* wv = s.webView.get();
+      std::vector<Failure> seen;
+      auto onFailure = failureRecorder(seen, wv);
+      auto onMessage = makeHandler<WebMessageHandler>(
+          [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) { return S_OK; });
+      EventRegistrationToken failureToken{}, messageToken{};
+      ASSERT_EQ(wv->lpVtbl->add_ProcessFailed(wv, onFailure.get(), &failureToken), S_OK);
+      ASSERT_EQ(wv->lpVtbl->add_WebMessageReceived(wv, onMessage.get(), &messageToken), S_OK);
+      if (k.way == Way::HostClose) {
+        ASSERT_EQ(s.controller.get()->lpVtbl->Close(s.controller.get()), S_OK);
+      } else {
+        drop("exit.fail", "0");
+        ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+        EXPECT_EQ(seen[0].navigateInHandler, HRESULT_FROM_WIN32(ERROR_INVALID_STATE))
+            << "the view must be closed before the host hears of the exit";
+        EXPECT_EQ(journalLines().back(), "ProcessFailed\t0");
+      }
+      EXPECT_EQ(comAddRef(onMessage.get()), 2u) << "a closed view still holds its handlers";
+      comRelease(onMessage.get());
+      EXPECT_EQ(comAddRef(onFailure.get()), 2u) << "a closed view still holds its ProcessFailed handler";
+      comRelease(onFailure.get());
+
+      const size_t before = journalLines().size();
+      for (const auto& call : callsOnClosedView(reinterpret_cast<IUnknown*>(onMessage.get()))) {
+        const HRESULT hr = call.call(s);
+        if (hr != HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) refused.push_back({call.line, hr});
+      }
+      lines = journalSince(before);
+      // What still works on a closed view.
+      EXPECT_EQ(wv->lpVtbl->remove_WebMessageReceived(wv, messageToken), S_OK);
+      EXPECT_EQ(wv->lpVtbl->remove_ProcessFailed(wv, failureToken), S_OK);
+      EXPECT_EQ(s.controller.get()->lpVtbl->Close(s.controller.get()), S_OK);
+      EXPECT_TRUE(s.webView.as<ICoreWebView2_3>());
+      EXPECT_TRUE(s.controller.as<ICoreWebView2Controller>());
+
+      // The control folder is not polled for a closed view: the file waits.
+      drop("later.msg", "https://a.local/\nlater");
+      pumpFor(400);
+      EXPECT_FALSE(controlEmpty()) << "a closed view still took files";
+      std::filesystem::remove(control() / "later.msg");
+    });
+    EXPECT_TRUE(refused.empty()) << refused.size() << " calls answered otherwise, the first " << refused[0].first
+                                 << " with 0x" << std::hex << refused[0].second;
+    const auto calls = callsOnClosedView(nullptr);
+    ASSERT_EQ(lines.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); ++i)
+      EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), calls[i].line) << "a refused call was not journaled";
+    EXPECT_EQ(journalLines().back().substr(0, 6), "Close\t");
+  }
+}
+
+TEST_F(Standin, AfterTheBrowserExitsAFreshEnvironmentAndControllerWorkAndTakeWhatWaited) {
+  std::vector<std::string> messages;
+  HRESULT oldNavigate = S_OK, newNavigate = E_FAIL;
+  onUiThread([&] {
+    Session old;
+    ASSERT_TRUE(old.open(userData()));
+    // Taken in one poll: what follows the exit waits for the next view.
+    drop("1-exit.fail", "0");
+    drop("2-waiting.msg", "https://app.tovira.local/\nhello again");
+    ASSERT_TRUE(pumpUntil([&] { return !std::filesystem::exists(control() / "1-exit.fail"); }));
+    pumpFor(200);
+    ASSERT_TRUE(std::filesystem::exists(control() / "2-waiting.msg")) << "a closed view took the next file";
+
+    Session fresh;
+    ASSERT_TRUE(fresh.open(userData())) << "no new view after the browser process exited";
+    auto* wv = fresh.webView.get();
+    auto onMessage = makeHandler<WebMessageHandler>([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+      CoTaskString text;
+      a->lpVtbl->TryGetWebMessageAsString(a, text.put());
+      messages.push_back(narrow(text.str()));
+      return S_OK;
+    });
+    EventRegistrationToken token{};
+    ASSERT_EQ(wv->lpVtbl->add_WebMessageReceived(wv, onMessage.get(), &token), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); })) << "the new view never took the waiting file";
+    newNavigate = wv->lpVtbl->Navigate(wv, L"https://app.tovira.local/index.html");
+    oldNavigate = old.webView.get()->lpVtbl->Navigate(old.webView.get(), L"https://old/");
+
+    // The new view can go the same way, and its environment make the next one.
+    drop("exit2.fail", "0");
+    ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+    EXPECT_EQ(wv->lpVtbl->Navigate(wv, L"https://gone/"), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+    fresh.controllerResult.reset();
+    fresh.controller.reset();
+    fresh.webView.reset();
+    ASSERT_EQ(fresh.startController(), S_OK);
+    ASSERT_TRUE(fresh.waitController());
+    EXPECT_EQ(*fresh.controllerResult, S_OK);
+  });
+  EXPECT_EQ(messages, (std::vector<std::string>{"hello again"}));
+  EXPECT_EQ(newNavigate, S_OK);
+  EXPECT_EQ(oldNavigate, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  const auto lines = journalLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ProcessFailed\t0"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CreateCoreWebView2Controller\tToviraStandinTestHost"), 3);
+}
+
+TEST_F(Standin, ControlFilesGoToTheNewestOpenViewOfTheProcess) {
+  std::vector<std::string> toOld, toNew;
+  auto recorder = [](std::vector<std::string>& into) {
+    return makeHandler<WebMessageHandler>([&into](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+      CoTaskString text;
+      a->lpVtbl->TryGetWebMessageAsString(a, text.put());
+      into.push_back(narrow(text.str()));
+      return S_OK;
+    });
+  };
+  onUiThread([&] {
+    // Two environments, as a host has while it replaces its view.
+    Session older, newer;
+    ASSERT_TRUE(older.open(userData()));
+    ASSERT_TRUE(newer.open(userData()));
+    auto onOld = recorder(toOld), onNew = recorder(toNew);
+    EventRegistrationToken token{};
+    ASSERT_EQ(older.webView.get()->lpVtbl->add_WebMessageReceived(older.webView.get(), onOld.get(), &token), S_OK);
+    ASSERT_EQ(newer.webView.get()->lpVtbl->add_WebMessageReceived(newer.webView.get(), onNew.get(), &token), S_OK);
+    // One at a time, so that a second poller would have its chance at each.
+    for (const char* text : {"n1", "n2", "n3"}) {
+      drop(std::string(text) + ".msg", std::string("https://a.local/\n") + text);
+      ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+    }
+    ASSERT_EQ(newer.controller.get()->lpVtbl->Close(newer.controller.get()), S_OK);
+    drop("o1.msg", "https://a.local/\no1");
+    ASSERT_TRUE(pumpUntil([&] { return controlEmpty(); }));
+  });
+  EXPECT_EQ(toNew, (std::vector<std::string>{"n1", "n2", "n3"}));
+  EXPECT_EQ(toOld, (std::vector<std::string>{"o1"}));
+}
+
+TEST_F(Standin, FailTimesFailsOnlyTheFirstAttemptsAtTheStep) {
+  struct Case {
+    const wchar_t* step;
+    const wchar_t* times;
+    std::vector<bool> failed;  // attempt by attempt
+  } cases[] = {
+      {L"env", L"2", {true, true, false, false}},
+      {L"create", L"1", {true, false, false}},
+      {L"controller", L"3", {true, true, true, false, false}},
+      {L"env", L"0", {false, false}},
+      {L"controller", L"", {true, true, true}},  // empty: no limit, as unset
+      {L"env", L"two", {true, true, true}},      // unreadable: refused, no limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.step) + " times " + narrow(c.times));
+    ScopedEnv fail(L"TOVIRA_STANDIN_FAIL", c.step);
+    ScopedEnv times(L"TOVIRA_STANDIN_FAIL_TIMES", c.times);
+    std::vector<bool> failed;
+    onUiThread([&] {
+      Session shared;  // the controller attempts share one environment, as a host's retries may
+      for (size_t i = 0; i < c.failed.size(); ++i) {
+        if (std::wstring(c.step) == L"controller") {
+          if (!shared.environment) {
+            ASSERT_EQ(shared.startThroughLoader(userData()), S_OK);
+            ASSERT_TRUE(shared.waitEnvironment());
+            ASSERT_TRUE(shared.environment);
+          }
+          shared.controllerResult.reset();
+          ASSERT_EQ(shared.startController(), S_OK);
+          ASSERT_TRUE(shared.waitController());
+          failed.push_back(FAILED(*shared.controllerResult));
+          shared.controller.reset();
+          continue;
+        }
+        Session s;
+        const HRESULT created = s.startThroughLoader(userData());
+        if (FAILED(created)) {
+          failed.push_back(true);
+          continue;
+        }
+        ASSERT_TRUE(s.waitEnvironment());
+        failed.push_back(FAILED(*s.environmentResult));
+      }
+    });
+    EXPECT_EQ(failed, c.failed);
+  }
+  EXPECT_TRUE(journalHas("KnobRefused\tTOVIRA_STANDIN_FAIL_TIMES\ttwo\tnot a decimal count"));
+}
+
 TEST_F(Standin, FeatureKnobsPlayAnOlderOrFailingRuntime) {
   onUiThread([&] {
     Session s;
@@ -818,6 +1189,8 @@ TEST(WebView2Iids, MatchTheirRegistryForm) {
       {&IID_ICoreWebView2WebMessageReceivedEventArgs, L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
       {&IID_ICoreWebView2PermissionRequestedEventArgs, L"{973AE2EF-FF18-4894-8FB2-3C758F046810}"},
       {&IID_ICoreWebView2Deferral, L"{C10E7F7B-B585-46F0-A623-8BEFBF3E4EE0}"},
+      {&IID_ICoreWebView2ProcessFailedEventArgs, L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+      {&IID_ICoreWebView2ProcessFailedEventHandler, L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
       {&IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
       {&IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
       {&IID_ICoreWebView2WebMessageReceivedEventHandler, L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
@@ -909,7 +1282,7 @@ TEST_F(Standin, EveryInterfaceTheHostUsesAnswersQueryInterfaceOnLiveObjects) {
                    everySlotFilled(s.webView.as<ICoreWebView2_3>().get()->lpVtbl) &&
                    everySlotFilled(settings.as<ICoreWebView2Settings6>().get()->lpVtbl);
 
-    bool messageSeen = false, permissionSeen = false;
+    bool messageSeen = false, permissionSeen = false, failureSeen = false;
     auto onMessage = makeHandler<WebMessageHandler>([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
       askAll("message args", a,
              {{"IUnknown", &IidOf<IUnknown>::get()},
@@ -936,18 +1309,29 @@ TEST_F(Standin, EveryInterfaceTheHostUsesAnswersQueryInterfaceOnLiveObjects) {
       permissionSeen = true;
       return S_OK;
     });
+    auto onFailure = makeHandler<ProcessFailedHandler>([&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) {
+      askAll("process failure args", a,
+             {{"IUnknown", &IidOf<IUnknown>::get()},
+              {"ICoreWebView2ProcessFailedEventArgs", &IID_ICoreWebView2ProcessFailedEventArgs}},
+             answers);
+      tablesFilled = tablesFilled && everySlotFilled(a->lpVtbl);
+      failureSeen = true;
+      return S_OK;
+    });
     EventRegistrationToken token{};
     ASSERT_EQ(wv->lpVtbl->add_WebMessageReceived(wv, onMessage.get(), &token), S_OK);
     ASSERT_EQ(wv->lpVtbl->add_PermissionRequested(wv, onPermission.get(), &token), S_OK);
+    ASSERT_EQ(wv->lpVtbl->add_ProcessFailed(wv, onFailure.get(), &token), S_OK);
     drop("1.msg", "https://a.local/\nhi");
     drop("2.perm", "https://a.local/\n3");
-    ASSERT_TRUE(pumpUntil([&] { return messageSeen && permissionSeen; }));
+    drop("3.fail", "1");
+    ASSERT_TRUE(pumpUntil([&] { return messageSeen && permissionSeen && failureSeen; }));
   });
 
   EXPECT_TRUE(tablesFilled) << "a stand-in table has an empty slot";
   EXPECT_EQ(wrongAsk, E_NOINTERFACE);
   EXPECT_EQ(wrongOut, nullptr) << "a refused QueryInterface must clear its out pointer";
-  EXPECT_EQ(answers.size(), 21u) << "some objects were never asked";
+  EXPECT_EQ(answers.size(), 23u) << "some objects were never asked";
   for (const Answer& a : answers) {
     EXPECT_EQ(a.result, S_OK) << a.object << " refused " << a.iface;
     EXPECT_TRUE(a.samePointerFromIUnknown) << a.object << " as " << a.iface << " is another object";

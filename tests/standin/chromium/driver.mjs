@@ -9,6 +9,14 @@
 // page goes back into the stand-in's control folder, which raises it in the
 // host as WebMessageReceived with the posting document's URL as its source.
 //
+// Chromium's own process deaths become the runtime's process failures, by a
+// `*.fail` file in the same folder: the page's renderer crashing is kind 1
+// (the host is expected to Reload, which then opens a new page if the crashed
+// one cannot be reloaded); the browser process ending without the host having
+// asked is kind 0, and the calls the host makes on its dead view are ignored
+// until the journal shows it creating a new environment or controller, whose
+// view gets a new Chromium. The driver itself carries on.
+//
 //   node driver.mjs --prefix WINEPREFIX --journal FILE --control DIR
 //                   [--headed]
 //
@@ -16,8 +24,12 @@
 // driver: {"event":"ready"}, {"event":"load","url":...},
 // {"event":"post","source":...,"text":...}, {"event":"error","text":...} for
 // an uncaught error of the page, {"event":"call-failed","text":...},
-// {"event":"host","call":[...]} for each journal line acted on, and
-// {"event":"closed"} when someone closes a shown browser (the driver then ends).
+// {"event":"host","call":[...]} for each journal line acted on (with
+// "ignored":true while the browser is dead), {"event":"pids","browser":N}
+// after each launch of Chromium, {"event":"crash"} when the page's renderer
+// died, {"event":"browser-exit"} when the browser did (closing a shown
+// browser counts), and {"event":"relaunch"} when a new Chromium is launched
+// for the host's new view after that.
 // Standard input: one JSON request per line, answered with the same "id":
 // {"id":1,"eval":"js"} -> {"id":1,"value":...}; {"id":2,"press":"F2"};
 // {"id":3,"click":"#sel"}; {"id":4,"fill":["#sel","text"]};
@@ -76,14 +88,45 @@ function unescapeField(f) {
   return f.replace(/\\(.)/g, (_, c) => ({ '\\': '\\', t: '\t', n: '\n', r: '\r' }[c] ?? c));
 }
 
-// Messages for the host: written under a temporary name and renamed, as the
-// stand-in asks; names sort after the tests' own numbered files.
+// Files for the stand-in's control folder: written under a temporary name
+// and renamed, as the stand-in asks; numbered so that they are taken in the
+// order written, and named to sort after the tests' own numbered files.
 let sent = 0;
-function toHost(kind, source, text) {
+function toControl(suffix, content) {
   sent += 1;
   const base = path.join(opts.control, 'zc' + String(sent).padStart(9, '0'));
-  fs.writeFileSync(base + '.tmp', source + '\n' + text);
-  fs.renameSync(base + '.tmp', base + '.' + kind);
+  fs.writeFileSync(base + '.tmp', content);
+  fs.renameSync(base + '.tmp', base + '.' + suffix);
+}
+
+function toHost(kind, source, text) {
+  toControl(kind, source + '\n' + text);
+}
+
+// The runtime's COREWEBVIEW2_PROCESS_FAILED_KIND values the driver raises.
+const BROWSER_PROCESS_EXITED = 0;
+const RENDER_PROCESS_EXITED = 1;
+
+function processFailed(kind) {
+  toControl('fail', String(kind));
+}
+
+// Chromium's browser process for a profile: the child of this process that
+// was started with that profile (renderers and helpers are its descendants).
+function browserPid(profile) {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent !== process.pid) continue;
+      const args = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (args.includes('--user-data-dir=' + profile)) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
 }
 
 // chrome.webview as the runtime gives it to a top-level document, before any
@@ -111,6 +154,10 @@ function webviewShim() {
 const state = {
   args: [], mappings: new Map(), scripts: [], bounds: null,
   context: null, page: null, profile: null,
+  url: null,        // the page's last main-frame URL, for a page that replaces a crashed one
+  crashed: false,   // the page's renderer died and nothing has replaced the page yet
+  dead: false,      // the browser died: the host's calls go to a closed view until it makes a new one
+  relaunch: false,  // the next launch replaces a browser that died
 };
 
 async function fulfilFromFolder(route) {
@@ -156,19 +203,24 @@ async function openView() {
     args,
     viewport: opts.headed ? null : size,
   });
-  // Someone closed the shown browser: there is no view left to drive.
   const context = state.context;
-  context.on('close', () => {
-    if (state.context !== context) return;
-    emit({ event: 'closed' });
-    process.exit(0);
-  });
+  // Closing on the host's behalf forgets the context first; a context that
+  // closes while still current went with its browser process.
+  context.on('close', () => browserGone(context));
+  context.browser()?.on('disconnected', () => browserGone(context));
+  if (state.relaunch) {
+    state.relaunch = false;
+    emit({ event: 'relaunch' });
+  }
+  emit({ event: 'pids', browser: browserPid(state.profile) });
   await state.context.exposeBinding('__toviraStandinPost', ({ frame }, kind, text) => {
     if (frame !== frame.page().mainFrame()) return;
     const source = frame.url();
     emit({ event: 'post', source, text, kind });
     toHost(kind === 'json' ? 'json' : 'msg', source, String(text));
   });
+  // The context's binding, scripts and routes serve every page of it, also
+  // one that replaces a crashed page.
   await state.context.addInitScript(webviewShim);
   for (const s of state.scripts) await state.context.addInitScript(s);
   await state.context.route(() => true, (route) => {
@@ -176,10 +228,66 @@ async function openView() {
     return state.mappings.has(host) ? fulfilFromFolder(route) : route.continue();
   });
   const page = state.context.pages()[0] || (await state.context.newPage());
+  watchPage(page);
+  state.page = page;
+  state.crashed = false;
+  return page;
+}
+
+function watchPage(page) {
   page.on('load', () => emit({ event: 'load', url: page.url() }));
   page.on('pageerror', (e) => emit({ event: 'error', text: String(e && e.message || e) }));
+  page.on('framenavigated', (frame) => {
+    if (page === state.page && frame === page.mainFrame()) state.url = frame.url();
+  });
+  page.on('crash', () => {
+    if (page !== state.page) return;
+    const context = state.context;
+    // A renderer that goes down with the whole browser is the browser's exit,
+    // reported as that alone: look again once the dust has settled.
+    setTimeout(() => {
+      if (state.page !== page || state.context !== context || state.dead) return;
+      state.crashed = true;
+      emit({ event: 'crash' });
+      processFailed(RENDER_PROCESS_EXITED);
+    }, 100);
+  });
+}
+
+// A crashed page's renderer is gone for good: Chromium will not reload it.
+// A new page of the same context takes its place.
+async function replacePage() {
+  const old = state.page;
+  const page = await state.context.newPage();
+  watchPage(page);
+  if (state.bounds && !opts.headed) await page.setViewportSize(state.bounds);
   state.page = page;
+  state.crashed = false;
+  await old.close().catch(() => {});
   return page;
+}
+
+// A killed browser's helpers may still be writing into its profile for a
+// moment: the folder goes when it can, in the background, and a folder that
+// will not go is left to the system's temporary files, never fatal.
+function removeProfile(profile) {
+  if (profile) fs.rm(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 }, () => {});
+}
+
+// The browser process ended without the host asking: the runtime's view is
+// closed with it, and the host has to make a new one.
+function browserGone(context) {
+  if (state.context !== context) return;
+  const profile = state.profile;
+  state.context = null;
+  state.page = null;
+  state.profile = null;
+  state.crashed = false;
+  state.dead = true;
+  state.relaunch = true;
+  emit({ event: 'browser-exit' });
+  processFailed(BROWSER_PROCESS_EXITED);
+  removeProfile(profile);
 }
 
 async function closeView() {
@@ -187,8 +295,9 @@ async function closeView() {
   state.context = null;
   state.page = null;
   state.profile = null;
+  state.crashed = false;
   if (context) await context.close().catch(() => {});
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  removeProfile(profile);
 }
 
 // A call that fails in the browser (a script that throws, a document going
@@ -230,13 +339,24 @@ async function onCall(call) {
       }
       return;
     }
-    case 'Navigate': {
-      const page = await openView();
-      await inPage('Navigate', () => page.goto(a[0], { waitUntil: 'commit' }));
+    case 'Navigate':
+      await openView();
+      await inPage('Navigate', async () => {
+        if (state.crashed) await replacePage();
+        await state.page.goto(a[0], { waitUntil: 'commit' });
+      });
       return;
-    }
     case 'Reload':
-      if (state.page) await inPage('Reload', () => state.page.reload({ waitUntil: 'commit' }));
+      if (!state.page) return;
+      await inPage('Reload', async () => {
+        try {
+          await state.page.reload({ waitUntil: 'commit' });
+        } catch (e) {
+          if (!state.crashed || !state.url) throw e;
+          await replacePage();
+          await state.page.goto(state.url, { waitUntil: 'commit' });
+        }
+      });
       return;
     case 'ExecuteScript':
       if (state.page) await inPage('ExecuteScript', () => state.page.evaluate(a[0]));
@@ -256,10 +376,14 @@ async function onCall(call) {
 }
 
 const ACTED_ON = new Set([
+  'CreateEnvironment', 'EntryPoint',
   'BrowserArguments', 'CreateCoreWebView2Controller', 'SetVirtualHostNameToFolderMapping',
   'ClearVirtualHostNameToFolderMapping', 'AddScriptToExecuteOnDocumentCreated', 'put_Bounds', 'Navigate', 'Reload',
   'ExecuteScript', 'PostWebMessageAsString', 'PostWebMessageAsJson', 'Close',
 ]);
+
+// The lines that start a view on a new browser.
+const NEW_VIEW = new Set(['CreateEnvironment', 'EntryPoint', 'CreateCoreWebView2Controller']);
 
 // Follows the journal: whole lines only, in order, one call at a time.
 async function followJournal() {
@@ -291,7 +415,15 @@ async function followJournal() {
         rest = rest.subarray(nl + 1);
         const call = line.split('\t').map(unescapeField);
         if (!ACTED_ON.has(call[0])) continue;
-        emit({ event: 'host', call: call[0] === 'ExecuteScript' || call[0].startsWith('Add') ? [call[0]] : call });
+        // After the browser died, the host's calls go to its closed view
+        // until it starts a new one.
+        if (state.dead && NEW_VIEW.has(call[0])) state.dead = false;
+        const shown = call[0] === 'ExecuteScript' || call[0].startsWith('Add') ? [call[0]] : call;
+        if (state.dead) {
+          emit({ event: 'host', call: shown, ignored: true });
+          continue;
+        }
+        emit({ event: 'host', call: shown });
         await onCall(call);
       }
     } else {

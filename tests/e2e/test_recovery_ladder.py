@@ -1,0 +1,44 @@
+"""The watchdog's ladder under Wine with the stand-in runtime: a page that
+stays silent is reloaded, then given a new web view, then the program is
+started afresh; a page that beats again puts the ladder back at the bottom.
+The test build's watchdog gives up on a page after 30 s."""
+import unittest
+
+from standin import StandinBed
+from test_recovery import log_lines, started
+from winebed import poll
+
+
+class Ladder(unittest.TestCase):
+    def test_a_page_that_never_beats_climbs_every_rung_in_order(self):
+        with StandinBed("ladder") as bed:
+            proc = bed.start_tovira()
+            self.assertTrue(started(bed))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=60))
+            self.assertEqual([e[0] for e in bed.journal()].count("Navigate"), 2)
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> new web view"), timeout=60))
+            self.assertTrue(poll(lambda: " web view recreated, wv2 " in bed.log_text()))
+            self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 2)
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> restart program"), timeout=60))
+            self.assertEqual(proc.wait(timeout=30), 0)
+            # The copy it started finds the guard free and sets up a view of its own.
+            self.assertTrue(poll(lambda: len(log_lines(bed, " started, wv2 ")) == 2, timeout=60), bed.log_text())
+            self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 3)
+            rungs = [l.split(" ", 2)[2] for l in bed.log_text().split("\r\n") if "page heartbeat" in l]
+            self.assertEqual(rungs, ["page heartbeat lost -> reload", "page heartbeat still lost -> new web view",
+                                     "page heartbeat still lost -> restart program"])
+
+    def test_a_page_that_beats_again_starts_the_ladder_over(self):
+        with StandinBed("ladder-reset") as bed:
+            proc = bed.start_tovira()
+            self.assertTrue(started(bed))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=60))
+            bed.post("d1|hb")
+            self.assertTrue(bed.handled())
+            self.assertTrue(poll(lambda: len(log_lines(bed, "page heartbeat lost -> reload")) == 2, timeout=60))
+            self.assertEqual(log_lines(bed, "still lost"), [])
+            self.assertIsNone(proc.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
