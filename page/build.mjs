@@ -101,13 +101,15 @@ function bundle(entry) {
 
 // One font cut down to FONT_RANGES as WOFF2, by fontTools' pyftsubset
 // (Debian's fonttools; python3-brotli compresses the WOFF2). The default
-// layout features are kept: the ones a browser applies to Arabic text.
+// layout features are kept (the ones a browser applies to Arabic text), and
+// the proportional digits the prayer cards ask for.
 function subsetFont(file) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-font-'));
   const out = path.join(dir, 'font.woff2');
   try {
     execFileSync(process.env.TOVIRA_PYFTSUBSET || 'pyftsubset', [
-      file, '--unicodes=' + FONT_RANGES.join(','), '--flavor=woff2', '--output-file=' + out,
+      // pnum: the card times use Amiri's proportional digits to fit their cards.
+      file, '--unicodes=' + FONT_RANGES.join(','), '--layout-features+=pnum', '--flavor=woff2', '--output-file=' + out,
     ], { stdio: ['ignore', 'ignore', 'pipe'] });
     return fs.readFileSync(out);
   } catch (e) {

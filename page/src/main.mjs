@@ -6,6 +6,10 @@ import { METHODS } from './astro.mjs';
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
 import { displayState, soundsBetween } from './schedule.mjs';
 import { CITIES, loadSettings, saveSettings, defaultSettings } from './settings.mjs';
+import { createPlayer, openStore, readRecordings, writeRecordings, SLOTS } from './sounds.mjs';
+import { activeAnnouncements, announcementAt, fitText } from './announcements.mjs';
+import { isoDate } from './timetable.mjs';
+import { createMoreSettings } from './settings-more.mjs';
 
 const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 const JUMUAH = 'الجمعة';
@@ -26,7 +30,8 @@ const HIGHLAT_HELP = {
   lat45: 'إذا لم يغب الشفق أخذ الفجر والعشاء حصتهما من الليل عند خط العرض 45 درجة، وإذا لم تغرب الشمس أو لم تشرق أُخذت أوقاته كاملة.',
   lastday: 'في كل يوم تنقص فيه الأوقات تُعتمد أوقات آخر يوم اكتملت فيه، بحسب بعدها عن الزوال.',
 };
-const SOUND = { full: 'أذان كامل', short: 'أذان قصير', none: 'بلا صوت' };
+// "full": the mosque's recording where one is loaded, else the tone.
+const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
 const ROTATIONS = ['0° أفقي', '90° عمودي', '180° أفقي مقلوب', '270° عمودي مقلوب'];
 
 const ADHKAR = [
@@ -39,7 +44,6 @@ const ADHKAR = [
   'اللَّهُ لَا إِلَٰهَ إِلَّا هُوَ الْحَيُّ الْقَيُّومُ ۚ لَا تَأْخُذُهُ سِنَةٌ وَلَا نَوْمٌ',
 ];
 const ADHKAR_SECONDS = 20;
-const ANNOUNCE_SECONDS = 12;
 const LONG_PRESS_MS = 1500;
 
 const win = window;
@@ -50,10 +54,12 @@ const bridge = createBridge(win);
 const clock = createClock(win, bridge);
 let settings = loadSettings(win.localStorage);
 let lastTick = null;
-let audio = null;
+const player = createPlayer(win);
+let store = null;
 
 win.toviraBridge = bridge;
 win.toviraClock = clock;
+win.toviraPlayer = player;
 
 function two(n) {
   return String(n).padStart(2, '0');
@@ -157,8 +163,8 @@ function renderDay(state) {
   const p = state.parts;
   const h = state.hijri;
   const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
-  if (key === dayShown.key && settings === dayShown.settings && state.today === dayShown.today) return;
-  dayShown = { key, settings, today: state.today };
+  if (key === dayShown.key && settings === dayShown.settings && state.shown === dayShown.shown) return;
+  dayShown = { key, settings, shown: state.shown };
   const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
   setText($('date-greg'), digits(greg, settings.digits));
   // Outside the Umm al-Qura table the date is computed, and may need the
@@ -166,8 +172,8 @@ function renderDay(state) {
   const mark = h.arithmetic ? ' (حسابي)' : '';
   setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
   setText($('place'), settings.location.name || '');
-  renderRuleNote(state.today);
-  for (const e of state.today.entries) {
+  renderRuleNote(state.shown);
+  for (const e of state.shown.entries) {
     const c = cards.get(e.prayer);
     if (!c) continue;
     setText(c.name, nameOf(e));
@@ -176,16 +182,13 @@ function renderDay(state) {
   }
 }
 
-// The announcements that are not blank, for the settings they came from.
-let news = { settings: null, list: [] };
-
 function render(state) {
   const p = state.parts;
   const now = state.now;
   setText($('clock-hm'), fmtParts(p));
   setText($('clock-s'), digits(two(p.second), settings.digits));
   renderDay(state);
-  for (const e of state.today.entries) {
+  for (const e of state.shown.entries) {
     const c = cards.get(e.prayer);
     if (c) setClass(c.card, 'next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
   }
@@ -199,15 +202,72 @@ function render(state) {
     setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
     setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
   }
-  if (state.phase === 'prayer') setText($('quiet-clock'), fmtParts(p));
+  if (state.phase === 'prayer') setText($('quiet-clock'), fmtClock(now));
   if (state.phase === 'adhkar') {
     const i = Math.floor((now - state.current.iqama) / 1000 / ADHKAR_SECONDS) % ADHKAR.length;
     setText($('adhkar-text'), ADHKAR[i]);
   }
-  if (news.settings !== settings) news = { settings, list: settings.announcements.filter((s) => s.trim() !== '') };
-  const list = news.list;
-  setHidden($('news'), list.length === 0);
-  if (list.length) setText($('news-text'), list[Math.floor(now / 1000 / ANNOUNCE_SECONDS) % list.length]);
+  renderModes(state);
+}
+
+// ---- the day's moments: tomorrow after Isha, Ramadan, Jumu'ah, the night ----
+
+// The day's moments write through the same helpers as the rest of the screen.
+function put(id, text) {
+  const el = $(id);
+  setText(el, text);
+  return el;
+}
+function showNode(id, on) {
+  setHidden($(id), !on);
+}
+
+// "ص" before noon and "م" after it, on the 12-hour clock.
+function ampm(ms) {
+  if (settings.clock24) return '';
+  return zoneParts(ms, settings.location.tz).hour < 12 ? 'ص' : 'م';
+}
+
+function fmtClock(ms) {
+  const a = ampm(ms);
+  return fmtTime(ms, false) + (a ? ' ' + a : '');
+}
+
+function renderModes(state) {
+  const now = state.now;
+  put('clock-ampm', ampm(now));
+  showNode('cards-day', state.showTomorrow);
+  if (state.showTomorrow) {
+    const d = state.shown.date;
+    put('cards-day', digits('مواقيت الغد: ' + WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1], settings.digits));
+  }
+  showNode('ramadan', !!state.ramadan);
+  if (state.ramadan) {
+    put('imsak', 'الإمساك ' + fmtTime(state.ramadan.imsak, false));
+    put('iftar', 'الإفطار ' + fmtTime(state.ramadan.iftar, false));
+  }
+  if (state.phase === 'jumuah') put('jumuah-clock', fmtClock(now));
+  if (state.phase === 'standby') {
+    put('standby-clock', fmtClock(now));
+    put('standby-next', state.next ? nameOf(state.next) + ' ' + fmtClock(state.next.adhan) : '');
+  }
+  renderNews(state);
+}
+
+// The announcement of the moment, wrapped and, when long, made smaller to fit.
+function renderNews(state) {
+  const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
+  const a = announcementAt(active, state.now);
+  showNode('news', !!a);
+  if (!a) return;
+  const el = $('news-text');
+  const base = Math.min(win.innerWidth, win.innerHeight) * 0.05;
+  const key = a.text + '|' + base + '|' + doc.fonts.status;
+  const last = lastWritten(el);
+  if (last.news === key) return;
+  last.news = key;
+  setText(el, a.text);
+  fitText(el, base, 2, 0.6);
 }
 
 // Which high-latitude rule gave which of today's times, in words.
@@ -236,16 +296,21 @@ function renderRuleNote(day) {
 
 // ---- audio -------------------------------------------------------------
 
-function playSound(file) {
-  try {
-    if (!audio) audio = new Audio();
-    audio.pause();
-    audio.src = file;
-    const r = audio.play();
-    if (r && r.catch) r.catch(() => {});
-  } catch (e) {
-    // A missing or unplayable file must not stop the display.
-  }
+// The mosque's recordings, from IndexedDB; until they are read (or where the
+// store cannot be opened) the shipped tones play.
+function loadRecordings() {
+  if (!win.indexedDB) return Promise.resolve();
+  return openStore(win.indexedDB)
+    .then((db) => { store = db; return readRecordings(db); })
+    .then((recs) => player.setRecordings(recs))
+    .catch(() => {});
+}
+
+async function keepRecordings(changes) {
+  if (!Object.keys(changes).length) return;
+  if (!store) throw new Error('لا يمكن حفظ التسجيلات في هذا المتصفح');
+  await writeRecordings(store, changes);
+  player.setRecordings(await readRecordings(store));
 }
 
 // ---- the beat ----------------------------------------------------------
@@ -258,7 +323,7 @@ function tick() {
     // sounds for the skipped stretch.
     if (lastTick !== null && now > lastTick && now - lastTick < 120000) {
       const due = soundsBetween(settings, lastTick, now);
-      if (due.length) playSound(due[due.length - 1].file);
+      if (due.length) player.playDue(due[due.length - 1], settings.volume);
     }
     state = displayState(settings, now);
     render(state);
@@ -316,7 +381,7 @@ function openSettings() {
   f.hijriAtMaghrib.checked = s.hijriAtMaghrib;
   fillSelect(f.digitStyle, [['arab', '٠١٢٣'], ['latn', '0123']], s.digits);
   f.clock24.checked = s.clock24;
-  f.announcements.value = s.announcements.join('\n');
+  more.fill(s);
   fillSelect(f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
   $('settings-msg').textContent = '';
   $('host-info').textContent = bridge.enabled ? '…' : 'يعمل دون البرنامج المضيف';
@@ -378,21 +443,25 @@ function readForm() {
   s.hijriAtMaghrib = f.hijriAtMaghrib.checked;
   s.digits = f.digitStyle.value;
   s.clock24 = f.clock24.checked;
-  s.announcements = f.announcements.value.split('\n').map((x) => x.trim()).filter(Boolean);
+  more.read(s);
   return s;
 }
 
-function applySettings(ev) {
+async function applySettings(ev) {
   ev.preventDefault();
   let s;
   try {
     s = readForm();
+    await keepRecordings(more.pendingRecordings());
   } catch (e) {
     $('settings-msg').textContent = e.message;
     return;
   }
+  if (!saveSettings(win.localStorage, s)) {
+    $('settings-msg').textContent = 'تعذر حفظ الإعدادات (مساحة التخزين لا تكفي)';
+    return;
+  }
   settings = s;
-  saveSettings(win.localStorage, settings);
   const rot = Number($('settings-form').rotation.value);
   if (bridge.enabled && rot >= 0 && rot <= 3) bridge.call('rot', rot);
   closeSettings();
@@ -400,8 +469,28 @@ function applySettings(ev) {
   render(displayState(settings, clock.now()));
 }
 
+// A checked settings file, taken whole: settings, then every recording slot
+// as the file has it (a slot it lacks is emptied).
+async function applyImported(s, recordings) {
+  const changes = {};
+  for (const slot of SLOTS) changes[slot] = recordings[slot] || null;
+  if (store) await keepRecordings(changes);
+  if (!saveSettings(win.localStorage, s)) throw new Error('مساحة التخزين لا تكفي');
+  settings = s;
+  lastTick = clock.now();
+  openSettings();
+}
+
+const more = createMoreSettings({
+  win, doc, form: $('settings-form'), player, build: win.BUILD_N,
+  today: () => isoDate(zoneParts(clock.now(), settings.location.tz)),
+  getSettings: () => settings,
+  applyImported,
+});
+
 function wireSettings() {
   const f = $('settings-form');
+  more.wire();
   f.addEventListener('submit', applySettings);
   f.highLat.addEventListener('change', showHighLatHelp);
   $('settings-cancel').addEventListener('click', closeSettings);
@@ -453,6 +542,7 @@ function start() {
     win.setInterval(() => bridge.call('hb'), HEARTBEAT_MS);
   }
   clock.start();
+  loadRecordings();
   buildCards();
   wireSettings();
   tick();

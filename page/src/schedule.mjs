@@ -3,6 +3,8 @@
 
 import { prayerDay, PRAYERS } from './astro.mjs';
 import { zoneParts, addDays, hijriDate, parseOffset } from './calendar.mjs';
+import { givenTimes } from './timetable.mjs';
+import { refineState, jumuahQuietMs } from './day-modes.mjs';
 
 const MINUTE = 60000;
 const HOUR = 3600000;
@@ -67,25 +69,54 @@ export function daySchedule(settings, date) {
 function computeDay(settings, date) {
   const loc = settings.location;
   const ramadan = hijriDate(date, settings.hijriAdjust).month === 9;
-  const solved = prayerDay({
-    lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
-    method: settings.method, asr: settings.asr, highLat: settings.highLat,
-    adjust: settings.adjust, ramadan,
-  });
-  const times = solved.times;
+  // Times from the mosque's table or set by hand win; the calculation fills
+  // in whatever they leave open.
+  const given = givenTimes(settings, date);
+  let times = {};
+  let rules = {};
+  let carried = null;
+  if (!given || PRAYERS.some((p) => !given.times[p])) {
+    const solved = prayerDay({
+      lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
+      method: settings.method, asr: settings.asr, highLat: settings.highLat,
+      adjust: settings.adjust, ramadan,
+    });
+    times = { ...solved.times };
+    rules = { ...solved.rule };
+    carried = solved.carried;
+  }
+  if (given) {
+    for (const p of PRAYERS) {
+      if (!given.times[p]) continue;
+      times[p] = wallInstant(date, given.times[p], loc.tz);
+      delete rules[p];
+    }
+    // An Isha written before Maghrib is past midnight.
+    if (given.times.isha && times.isha < times.maghrib) times.isha = wallInstant(addDays(date, 1), given.times.isha, loc.tz);
+  }
   const friday = addDays(date, 0).weekday === 5;
   const entries = PRAYERS.map((p) => {
-    const entry = { prayer: p, adhan: times[p], iqama: NaN, jumuah: false, rule: solved.rule[p] };
+    const entry = { prayer: p, adhan: times[p], iqama: NaN, jumuah: false, rule: rules[p] };
     if (p === 'sunrise') return entry;
     if (p === 'dhuhr' && friday && settings.jumuah && settings.jumuah.enabled) {
       entry.jumuah = true;
       entry.iqama = iqamaOf(settings.jumuah.iqama, times[p], date, loc.tz);
+    } else if (given && given.iqama[p]) {
+      entry.iqama = iqamaOf({ mode: 'fixed', time: given.iqama[p] }, times[p], date, loc.tz);
+      // An Isha iqama past midnight belongs to the next civil day.
+      if (entry.iqama === times[p] && given.iqama[p] < given.times[p]) {
+        entry.iqama = Math.max(times[p], wallInstant(addDays(date, 1), given.iqama[p], loc.tz));
+      }
     } else {
       entry.iqama = iqamaOf(settings.iqama[p], times[p], date, loc.tz);
     }
     return entry;
   });
-  return { date, ramadan, friday, entries, carried: solved.carried };
+  return { date, ramadan, friday, entries, carried, source: given ? given.source : 'calc' };
+}
+
+function wallInstant(date, hm, tz) {
+  return zoneInstant(date, Number(hm.slice(0, 2)), Number(hm.slice(3)), tz);
 }
 
 // What the screen shows at `now`:
@@ -117,7 +148,8 @@ export function displayState(settings, now) {
       if (!Number.isNaN(e.adhan) && e.adhan > now && (!next || e.adhan < next.adhan)) next = e;
     }
   }
-  return { now, parts: p, today: days[1], phase, current, next, hijri: hijriShown(settings, now, today, days[1]) };
+  const base = { now, parts: p, days, today: days[1], phase, current, next, hijri: hijriShown(settings, now, today, days[1]) };
+  return refineState(settings, base);
 }
 
 // The Hijri date on the screen: the civil day's, or, where the mosque turns
@@ -129,7 +161,9 @@ export function hijriShown(settings, now, today, day) {
 }
 
 // Sounds due in the interval (from, to]: the adhan of each prayer (full,
-// short or none by the settings) and the iqama call.
+// short or none by the settings) and the iqama call, each switched per prayer.
+// Each names the shipped tone; `kind` and `choice` let the mosque's own
+// recording take its place.
 export function soundsBetween(settings, from, to) {
   const tz = settings.location.tz;
   const a = zoneParts(from, tz);
@@ -142,10 +176,13 @@ export function soundsBetween(settings, from, to) {
       if (e.prayer === 'sunrise') continue;
       const choice = (settings.sound && settings.sound[e.prayer]) || 'full';
       if (choice !== 'none' && e.adhan > from && e.adhan <= to) {
-        out.push({ at: e.adhan, prayer: e.prayer, file: choice === 'short' ? 'adhan_short.m4a' : 'adhan.m4a' });
+        out.push({ at: e.adhan, prayer: e.prayer, kind: 'adhan', choice, file: choice === 'short' ? 'adhan_short.m4a' : 'adhan.m4a' });
       }
-      if (settings.iqamaSound && e.iqama > e.adhan && e.iqama > from && e.iqama <= to) {
-        out.push({ at: e.iqama, prayer: e.prayer, file: 'iqama_short.m4a' });
+      const iqamaOn = settings.iqamaSound && !(settings.iqamaSounds && settings.iqamaSounds[e.prayer] === false);
+      // Jumu'ah's iqama comes after the khutbah: no call while the screen is quiet.
+      const hushed = e.jumuah && jumuahQuietMs(settings) > 0;
+      if (iqamaOn && !hushed && e.iqama > e.adhan && e.iqama > from && e.iqama <= to) {
+        out.push({ at: e.iqama, prayer: e.prayer, kind: 'iqama', choice: 'full', file: 'iqama_short.m4a' });
       }
     }
   }

@@ -1,5 +1,8 @@
 // Settings kept in localStorage, and the list of cities offered.
 
+import { cleanDays } from './timetable.mjs';
+import { cleanAnnouncements } from './announcements.mjs';
+
 export const STORAGE_KEY = 'tovira.settings';
 
 export const CITIES = [
@@ -65,16 +68,25 @@ export function defaultSettings() {
       maghrib: { mode: 'after', minutes: 10, time: '18:30' },
       isha: { mode: 'after', minutes: 20, time: '20:00' },
     },
-    jumuah: { enabled: true, iqama: { mode: 'after', minutes: 30, time: '12:45' } },
+    // quietMinutes: from the adhan through the khutbah and the prayer.
+    jumuah: { enabled: true, iqama: { mode: 'after', minutes: 30, time: '12:45' }, quietMinutes: 60 },
     sound: { fajr: 'full', dhuhr: 'full', asr: 'full', maghrib: 'full', isha: 'full' },
     iqamaSound: true,
+    iqamaSounds: { fajr: true, dhuhr: true, asr: true, maghrib: true, isha: true },
+    volume: 100,
     prayerMinutes: 10,
     adhkarMinutes: 7,
     hijriAdjust: 0,
     hijriAtMaghrib: false,
     digits: 'arab',
     clock24: false,
-    announcements: ['أطفئ هاتفك المحمول عند دخول المسجد'],
+    announcements: [{ text: 'أطفئ هاتفك المحمول عند دخول المسجد', from: '', to: '' }],
+    ramadan: { enabled: true, imsakMinutes: 10 },
+    standby: { enabled: false, afterIshaMinutes: 60, beforeFajrMinutes: 45 },
+    // Imported days (complete) and days set by hand (any of the times), by
+    // ISO date.
+    timetable: {},
+    overrides: {},
     rotation: -1,
   };
 }
@@ -91,16 +103,27 @@ export function merge(defaults, stored) {
   for (const k of Object.keys(defaults)) {
     if (!(k in stored)) continue;
     if (isObject(defaults[k])) out[k] = merge(defaults[k], stored[k]);
-    else if (Array.isArray(defaults[k])) out[k] = Array.isArray(stored[k]) ? stored[k].map(String) : defaults[k];
+    else if (Array.isArray(defaults[k])) out[k] = Array.isArray(stored[k]) ? stored[k].map((x) => (isObject(x) ? { ...x } : String(x))) : defaults[k];
     else if (typeof stored[k] === typeof defaults[k]) out[k] = stored[k];
   }
   return out;
 }
 
+// Settings from what was stored (or read from a settings file): merged over
+// the defaults, with the members that are lists or maps checked item by item.
+export function fromStored(stored) {
+  const s = merge(defaultSettings(), stored);
+  if (!isObject(stored)) return s;
+  s.announcements = 'announcements' in stored ? cleanAnnouncements(stored.announcements) : s.announcements;
+  s.timetable = cleanDays(stored.timetable, true);
+  s.overrides = cleanDays(stored.overrides, false);
+  return s;
+}
+
 export function loadSettings(storage) {
   try {
     const text = storage.getItem(STORAGE_KEY);
-    return merge(defaultSettings(), text ? JSON.parse(text) : null);
+    return fromStored(text ? JSON.parse(text) : null);
   } catch (e) {
     return defaultSettings();
   }

@@ -293,11 +293,15 @@ test('at midnight the dates and the cards turn to the new day', async () => {
   const expected = (day) => daySchedule(s, { year: 2026, month: 5, day, weekday: day === 12 ? 2 : 3 }).entries.map((e) => riyadh(e.adhan));
   await page.clock.runFor(1000);
   assert.match(await page.textContent('#date-greg'), /^الثلاثاء 12 مايو 2026م$/);
-  assert.deepEqual(await shown(), expected(12));
+  // Once Isha is over the cards already show the next day's times.
+  assert.deepEqual(await shown(), expected(13));
   await page.clock.runFor(2000);
   assert.match(await page.textContent('#date-greg'), /^الأربعاء 13 مايو 2026م$/);
   assert.deepEqual(await shown(), expected(13));
   assert.notDeepEqual(expected(12), expected(13));
+  // And from the day's first seconds until its Isha, its own.
+  await page.clock.runFor(12 * 3600 * 1000);
+  assert.deepEqual(await shown(), expected(13));
   await page.close();
 });
 

@@ -43,9 +43,21 @@ export async function setup() {
     viewport: { width: 1920, height: 1080 },
   });
   const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
+  const others = [];
   shared = {
     url, context,
+    // Another browser profile on the same page: a second screen of the mosque.
+    async freshProfile() {
+      const dir2 = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-chromium-'));
+      const ctx = await chromium.launchPersistentContext(dir2, {
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS,
+        viewport: { width: 1920, height: 1080 },
+      });
+      others.push([ctx, dir2]);
+      return { url, context: ctx };
+    },
     async close() {
+      for (const [ctx, d] of others) { await ctx.close(); fs.rmSync(d, { recursive: true, force: true }); }
       await context.close();
       server.close();
       fs.rmSync(dir, { recursive: true, force: true });
@@ -103,7 +115,7 @@ function standIn(cfg) {
     };
   }
   HTMLMediaElement.prototype.play = function () {
-    host.played.push({ src: this.getAttribute('src') || this.src, at: Date.now() });
+    host.played.push({ src: this.getAttribute('src') || this.src, at: Date.now(), volume: this.volume });
     return Promise.resolve();
   };
 }
@@ -125,3 +137,26 @@ export async function openPage(env, { time, desk = true, webview = true, timeOff
 }
 
 export const hostLog = (page) => page.evaluate(() => window.__host.log.map((e) => e.msg));
+
+// Waits (on the real clock: the page's own stands still) until fn(arg) in
+// the page is truthy; for work the page does without timers (files, IndexedDB).
+export async function until(page, fn, arg, what = 'condition') {
+  for (let i = 0; i < 100; i++) {
+    const v = await page.evaluate(fn, arg);
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('timed out waiting for ' + what);
+}
+
+// A screenshot of the page as it is, in landscape and in portrait (the
+// display reflows on its next beat), kept as a test artefact.
+export async function shootBoth(page, name) {
+  const size = page.viewportSize();
+  for (const [orient, vp] of [['landscape', { width: 1920, height: 1080 }], ['portrait', { width: 1080, height: 1920 }]]) {
+    await page.setViewportSize(vp);
+    await page.clock.runFor(1000);
+    await page.screenshot({ path: path.join(ARTIFACTS, name + '-' + orient + '.png') });
+  }
+  await page.setViewportSize(size);
+}

@@ -176,7 +176,8 @@ test('stored settings merge over the defaults', () => {
   const storage = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v) };
   assert.deepEqual(loadSettings(storage), d);
   saveSettings(storage, m);
-  assert.deepEqual(loadSettings(storage), m);
+  // Plain texts of older builds become announcements without dates.
+  assert.deepEqual(loadSettings(storage), { ...m, announcements: [{ text: 'a', from: '', to: '' }, { text: '2', from: '', to: '' }] });
   store.set('tovira.settings', '{broken');
   assert.deepEqual(loadSettings(storage), d);
 });

@@ -1,0 +1,229 @@
+// The parts of the settings screen for the mosque's own material: its
+// recordings and volume, its announcements, Ramadan, Jumu'ah and the night,
+// its timetable and the days set by hand, and the settings file. Changes wait
+// in a draft until the settings are saved; a settings file is taken at once,
+// whole, once it has been checked.
+
+import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, cleanDay, dateOfIso } from './timetable.mjs';
+import { cleanAnnouncements } from './announcements.mjs';
+import { SLOTS, checkRecording } from './sounds.mjs';
+import { exportText, importText, FILE_NAME } from './settings-file.mjs';
+
+const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
+
+// Words for what the imported table covers, and whether it needs attention.
+export function coverageText(cov) {
+  if (!cov) return { text: 'لا يوجد جدول مستورد: الأوقات بالحساب', warn: false };
+  let text = 'الجدول من ' + cov.first + ' إلى ' + cov.last + ' (' + cov.count + ' يومًا';
+  text += cov.missing ? '، تنقصه ' + cov.missing + ' أيام تُحسب' : '';
+  text += ')';
+  if (cov.over) text += ' — انتهى الجدول، والأوقات الآن بالحساب';
+  else if (cov.warn) text += ' — ينتهي الجدول بعد ' + cov.daysLeft + ' يومًا، فاستورد جدولًا جديدًا';
+  return { text, warn: cov.over || cov.warn };
+}
+
+export function createMoreSettings({ win, doc, form, player, today, build, getSettings, applyImported }) {
+  const $ = (id) => doc.getElementById(id);
+  let draft = { timetable: {}, overrides: {} };
+  let pending = {};
+
+  function status(id, text, bad) {
+    const el = $(id);
+    el.textContent = text;
+    el.classList.toggle('error', !!bad);
+  }
+
+  function showTable() {
+    const c = coverageText(coverage(draft.timetable, today()));
+    status('table-status', c.text, c.warn);
+  }
+
+  function showOverrides() {
+    const list = $('ov-list');
+    list.textContent = '';
+    for (const iso of Object.keys(draft.overrides).sort()) {
+      const day = draft.overrides[iso];
+      const row = doc.createElement('div');
+      row.className = 'ov-row';
+      const parts = TIME_COLUMNS.filter((p) => day[p]).map((p) => NAMES[p] + ' ' + day[p]);
+      for (const p of IQAMA_PRAYERS) if (day.iqama && day.iqama[p]) parts.push('إقامة ' + NAMES[p] + ' ' + day.iqama[p]);
+      const text = doc.createElement('span');
+      text.textContent = iso + ': ' + parts.join('، ');
+      const del = doc.createElement('button');
+      del.type = 'button';
+      del.textContent = 'حذف';
+      del.addEventListener('click', () => { delete draft.overrides[iso]; showOverrides(); });
+      row.append(text, del);
+      list.appendChild(row);
+    }
+  }
+
+  function fillOverrideFields() {
+    const day = draft.overrides[form.ov_date.value] || {};
+    for (const p of TIME_COLUMNS) form['ov_' + p].value = day[p] || '';
+    for (const p of IQAMA_PRAYERS) form['ovq_' + p].value = (day.iqama && day.iqama[p]) || '';
+  }
+
+  function setOverride() {
+    const iso = form.ov_date.value;
+    if (!dateOfIso(iso)) { status('table-status', 'اختر يومًا لتعديل أوقاته', true); return; }
+    const day = {};
+    for (const p of TIME_COLUMNS) if (form['ov_' + p].value) day[p] = form['ov_' + p].value.slice(0, 5);
+    for (const p of IQAMA_PRAYERS) {
+      if (!form['ovq_' + p].value) continue;
+      day.iqama = day.iqama || {};
+      day.iqama[p] = form['ovq_' + p].value.slice(0, 5);
+    }
+    const clean = cleanDay(day, false);
+    if (!clean) { status('table-status', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم', true); return; }
+    draft.overrides[iso] = clean;
+    showOverrides();
+    showTable();
+  }
+
+  function recordingName(slot) {
+    const row = form.querySelector('tr[data-slot="' + slot + '"] .rec-name');
+    const p = pending[slot];
+    const kept = player.recordings()[slot];
+    if (p === null) row.textContent = 'النغمة (يُحذف التسجيل عند الحفظ)';
+    else if (p) row.textContent = p.name + ' (يُحفظ عند الحفظ)';
+    else row.textContent = kept ? kept.name : 'النغمة';
+  }
+
+  function addNewsRow(item) {
+    const row = doc.createElement('div');
+    row.className = 'news-row';
+    row.innerHTML = '<textarea class="news-text" rows="2"></textarea>'
+      + '<label>من <input class="news-from" type="date"></label><label>إلى <input class="news-to" type="date"></label>'
+      + '<button type="button" class="news-del">حذف</button>';
+    row.querySelector('.news-text').value = item.text;
+    row.querySelector('.news-from').value = item.from;
+    row.querySelector('.news-to').value = item.to;
+    row.querySelector('.news-del').addEventListener('click', () => row.remove());
+    $('news-list').appendChild(row);
+  }
+
+  function fill(s) {
+    draft = { timetable: s.timetable, overrides: { ...s.overrides } };
+    pending = {};
+    form.volume.value = s.volume;
+    $('volume-shown').textContent = s.volume + '%';
+    for (const p of IQAMA_PRAYERS) form['iqsound_' + p].checked = s.iqamaSounds[p] !== false;
+    form.ramadanOn.checked = s.ramadan.enabled;
+    form.imsakMinutes.value = s.ramadan.imsakMinutes;
+    form.jumuahQuiet.value = s.jumuah.quietMinutes;
+    form.standbyOn.checked = s.standby.enabled;
+    form.standbyAfter.value = s.standby.afterIshaMinutes;
+    form.standbyBefore.value = s.standby.beforeFajrMinutes;
+    $('news-list').textContent = '';
+    for (const a of s.announcements) addNewsRow(a);
+    form.ov_date.value = today();
+    fillOverrideFields();
+    showOverrides();
+    showTable();
+    for (const slot of SLOTS) recordingName(slot);
+    status('file-status', '', false);
+  }
+
+  const count = (v, max) => Math.min(max, Math.max(0, Math.round(Number(v) || 0)));
+
+  // The form's values into the settings `s`; throws a message for the user.
+  function read(s) {
+    s.volume = count(form.volume.value, 100);
+    for (const p of IQAMA_PRAYERS) s.iqamaSounds[p] = form['iqsound_' + p].checked;
+    s.ramadan = { enabled: form.ramadanOn.checked, imsakMinutes: count(form.imsakMinutes.value, 120) };
+    s.jumuah.quietMinutes = count(form.jumuahQuiet.value, 240);
+    s.standby = {
+      enabled: form.standbyOn.checked,
+      afterIshaMinutes: count(form.standbyAfter.value, 600),
+      beforeFajrMinutes: count(form.standbyBefore.value, 600),
+    };
+    const items = [...doc.querySelectorAll('#news-list .news-row')].map((row) => ({
+      text: row.querySelector('.news-text').value,
+      from: row.querySelector('.news-from').value,
+      to: row.querySelector('.news-to').value,
+    }));
+    s.announcements = cleanAnnouncements(items);
+    const reversed = s.announcements.find((a) => a.from && a.to && a.from > a.to);
+    if (reversed) throw new Error('الإعلان "' + reversed.text.slice(0, 30) + '" ينتهي قبل أن يبدأ');
+    s.timetable = draft.timetable;
+    s.overrides = draft.overrides;
+    return s;
+  }
+
+  // The recordings chosen or removed since the form was filled.
+  function pendingRecordings() {
+    return pending;
+  }
+
+  function download(text) {
+    const url = win.URL.createObjectURL(new win.Blob([text], { type: 'application/json' }));
+    const a = doc.createElement('a');
+    a.href = url;
+    a.download = FILE_NAME;
+    doc.body.appendChild(a);
+    a.click();
+    a.remove();
+    win.setTimeout(() => win.URL.revokeObjectURL(url), 60000);
+  }
+
+  function wire() {
+    form.tableFile.addEventListener('change', async () => {
+      const file = form.tableFile.files[0];
+      form.tableFile.value = '';
+      if (!file) return;
+      const r = parseTimetableCsv(await file.text());
+      if (!r.ok) { status('table-status', 'لم يُستورد الجدول: ' + r.error, true); return; }
+      draft.timetable = r.days;
+      const c = coverageText(coverage(r.days, today()));
+      status('table-status', 'قُرئ الجدول كاملًا، ويُعتمد عند الحفظ. ' + c.text, c.warn);
+    });
+    $('table-clear').addEventListener('click', () => { draft.timetable = {}; showTable(); });
+    form.ov_date.addEventListener('change', fillOverrideFields);
+    $('ov-set').addEventListener('click', setOverride);
+    $('ov-clear').addEventListener('click', () => {
+      delete draft.overrides[form.ov_date.value];
+      fillOverrideFields();
+      showOverrides();
+    });
+    for (const slot of SLOTS) {
+      const row = form.querySelector('tr[data-slot="' + slot + '"]');
+      const input = form['rec_' + slot];
+      input.addEventListener('change', async () => {
+        const file = input.files[0];
+        input.value = '';
+        if (!file) return;
+        const checked = checkRecording(file.name, file.type, await file.arrayBuffer());
+        if (!checked.ok) { status('settings-msg', checked.error, true); return; }
+        pending[slot] = checked.rec;
+        recordingName(slot);
+      });
+      row.querySelector('.rec-test').addEventListener('click', () => player.playSlot(slot, pending[slot], count(form.volume.value, 100)));
+      row.querySelector('.rec-clear').addEventListener('click', () => { pending[slot] = null; recordingName(slot); });
+    }
+    form.volume.addEventListener('input', () => { $('volume-shown').textContent = form.volume.value + '%'; });
+    $('rec-stop').addEventListener('click', () => player.stop());
+    $('news-add').addEventListener('click', () => addNewsRow({ text: '', from: '', to: '' }));
+    $('file-export').addEventListener('click', () => {
+      download(exportText(getSettings(), player.recordings(), build));
+      status('file-status', 'صُدّرت الإعدادات المحفوظة إلى الملف ' + FILE_NAME, false);
+    });
+    form.settingsFile.addEventListener('change', async () => {
+      const file = form.settingsFile.files[0];
+      form.settingsFile.value = '';
+      if (!file) return;
+      const r = importText(await file.text());
+      if (!r.ok) { status('file-status', r.error, true); return; }
+      try {
+        await applyImported(r.settings, r.recordings);
+      } catch (e) {
+        status('file-status', 'تعذر حفظ ما في الملف: ' + e.message, true);
+        return;
+      }
+      fill(r.settings);
+      status('file-status', 'استُوردت الإعدادات من الملف ' + file.name, false);
+    });
+  }
+
+  return { fill, read, wire, pendingRecordings };
+}

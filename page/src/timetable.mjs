@@ -1,0 +1,311 @@
+// The mosque's own timetable: days read from a CSV file, and days whose times
+// were set by hand. Both are kept in the settings as maps from an ISO date
+// ("2026-05-12") to the wall-clock times of that day ("04:12"); a day found
+// there wins over the calculation.
+
+export const TIME_COLUMNS = ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha'];
+export const IQAMA_PRAYERS = ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha'];
+// About ten years of days: a table is kept in localStorage with the settings.
+export const MAX_DAYS = 3700;
+// The settings warn this many days before the imported table runs out.
+export const WARN_DAYS = 14;
+
+const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
+
+// Header words for each column, compared after folding (lower case, no
+// spaces, underscores or hyphens, Arabic alef forms and ta marbuta unified).
+const COLUMN_WORDS = {
+  date: ['date', 'day', 'التاريخ', 'تاريخ', 'اليوم'],
+  fajr: ['fajr', 'subh', 'الفجر', 'فجر'],
+  sunrise: ['sunrise', 'shuruq', 'shurooq', 'shuruk', 'الشروق', 'شروق'],
+  dhuhr: ['dhuhr', 'zuhr', 'duhr', 'thuhr', 'الظهر', 'ظهر'],
+  asr: ['asr', 'العصر', 'عصر'],
+  maghrib: ['maghrib', 'magrib', 'المغرب', 'مغرب'],
+  isha: ['isha', 'ishaa', 'العشاء', 'عشاء'],
+};
+const IQAMA_WORDS = ['iqama', 'iqamah', 'jamaah', 'jamaat', 'jamat', 'jamah', 'اقامه', 'الاقامه'];
+
+function fold(text) {
+  return String(text).trim().toLowerCase()
+    .replace(/[\s_\-.]+/g, '')
+    .replace(/[إأآٱ]/g, 'ا')
+    .replace(/ة/g, 'ه');
+}
+
+// The column a header cell names: 'date', a prayer, or 'iqama:<prayer>'.
+export function columnOf(header) {
+  const f = fold(header);
+  for (const [col, words] of Object.entries(COLUMN_WORDS)) if (words.some((w) => fold(w) === f)) return col;
+  for (const p of IQAMA_PRAYERS) {
+    for (const w of COLUMN_WORDS[p]) {
+      for (const q of IQAMA_WORDS) {
+        const a = fold(w);
+        const b = fold(q);
+        if (f === a + b || f === b + a) return 'iqama:' + p;
+      }
+    }
+  }
+  return null;
+}
+
+// Arabic-Indic and Persian digits. Escapes: Persian digits are read here but
+// never shown, and the page's font keeps only the glyphs the page shows.
+const ARABIC_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/g;
+function westernDigits(text) {
+  return String(text).replace(ARABIC_DIGITS, (d) => String((d.charCodeAt(0) & 0xf) % 10));
+}
+
+export function two(n) {
+  return String(n).padStart(2, '0');
+}
+
+export function isoDate(date) {
+  return date.year + '-' + two(date.month) + '-' + two(date.day);
+}
+
+export function dateOfIso(iso) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(iso));
+  if (!m) return null;
+  const date = { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) };
+  return realDate(date) ? date : null;
+}
+
+function realDate({ year, month, day }) {
+  if (year < 1900 || year > 2200 || month < 1 || month > 12 || day < 1) return false;
+  const d = new Date(Date.UTC(year, month - 1, day));
+  return d.getUTCMonth() === month - 1 && d.getUTCDate() === day;
+}
+
+// ISO (2026-05-12, 2026/05/12) or day/month/year (12/5/2026, 12-05-2026,
+// 12.05.2026). A date without its year is refused: the day it means is unknown.
+export function parseDate(text) {
+  const t = westernDigits(text).trim();
+  let m = /^(\d{4})[-/](\d{1,2})[-/](\d{1,2})$/.exec(t);
+  let date = null;
+  if (m) date = { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) };
+  m = /^(\d{1,2})[-/.](\d{1,2})[-/.](\d{4})$/.exec(t);
+  if (m) date = { year: Number(m[3]), month: Number(m[2]), day: Number(m[1]) };
+  return date && realDate(date) ? date : null;
+}
+
+// "4:05" or "04:05", 24-hour; the result is always "HH:MM".
+export function parseTime(text) {
+  const m = /^(\d{1,2}):(\d{2})$/.exec(westernDigits(text).trim());
+  if (!m) return null;
+  const h = Number(m[1]);
+  const mi = Number(m[2]);
+  if (h > 23 || mi > 59) return null;
+  return two(h) + ':' + two(mi);
+}
+
+const minutesOf = (hm) => Number(hm.slice(0, 2)) * 60 + Number(hm.slice(3));
+
+// Cells of one line; double quotes may enclose a cell ("" is a quote).
+function splitLine(line, sep) {
+  const out = [];
+  let cell = '';
+  let quoted = false;
+  for (let i = 0; i < line.length; i++) {
+    const c = line[i];
+    if (quoted) {
+      if (c === '"' && line[i + 1] === '"') { cell += '"'; i++; }
+      else if (c === '"') quoted = false;
+      else cell += c;
+    } else if (c === '"' && cell.trim() === '') { quoted = true; cell = ''; }
+    else if (c === sep) { out.push(cell.trim()); cell = ''; }
+    else cell += c;
+  }
+  out.push(cell.trim());
+  return out;
+}
+
+// Spreadsheets in many locales write ";" or a tab instead of ",".
+function separatorOf(header) {
+  let best = ',';
+  let most = 0;
+  for (const sep of [',', ';', '\t']) {
+    const n = header.split(sep).length - 1;
+    if (n > most) { most = n; best = sep; }
+  }
+  return best;
+}
+
+class LineError extends Error {
+  constructor(line, message) {
+    super('السطر ' + line + ': ' + message);
+    this.line = line;
+  }
+}
+
+// The times of one day in order: Fajr to Maghrib rising, Isha after Maghrib or
+// past midnight (before Fajr). Returns the first fault in words, or ''.
+export function orderFault(times) {
+  const seq = TIME_COLUMNS.slice(0, 5);
+  for (let i = 1; i < seq.length; i++) {
+    if (minutesOf(times[seq[i]]) <= minutesOf(times[seq[i - 1]])) {
+      return 'الأوقات ليست مرتبة (' + NAMES[seq[i]] + ' ' + times[seq[i]] + ' لا يأتي بعد ' + NAMES[seq[i - 1]] + ' ' + times[seq[i - 1]] + ')، والمطلوب نظام 24 ساعة';
+    }
+  }
+  const isha = minutesOf(times.isha);
+  if (isha <= minutesOf(times.maghrib) && isha >= minutesOf(times.fajr)) {
+    return 'العشاء ' + times.isha + ' لا يأتي بعد المغرب ' + times.maghrib + '، والمطلوب نظام 24 ساعة';
+  }
+  return '';
+}
+
+// An iqama at or after its adhan (Isha's may run past midnight).
+function iqamaFault(p, adhan, iqama) {
+  if (minutesOf(iqama) >= minutesOf(adhan)) return '';
+  if (p === 'isha' && minutesOf(adhan) >= 18 * 60 && minutesOf(iqama) < 3 * 60) return '';
+  return 'إقامة ' + NAMES[p] + ' ' + iqama + ' قبل أذانها ' + adhan;
+}
+
+// Reads a whole CSV timetable. Either every line is read, or the first line
+// that cannot be read is named and nothing is taken:
+//   { ok: true, days: { iso: day }, first, last, count }
+//   { ok: false, line, error }
+export function parseTimetableCsv(text) {
+  try {
+    return { ok: true, ...readCsv(String(text)) };
+  } catch (e) {
+    if (e instanceof LineError) return { ok: false, line: e.line, error: e.message };
+    return { ok: false, line: 0, error: e.message };
+  }
+}
+
+function readCsv(text) {
+  const lines = text.replace(/^\uFEFF/, '').split(/\r\n|\n|\r/);
+  let at = 0;
+  while (at < lines.length && lines[at].trim() === '') at++;
+  if (at === lines.length) throw new Error('الملف فارغ');
+  const headerLine = at + 1;
+  const sep = separatorOf(lines[at]);
+  const header = splitLine(lines[at], sep);
+  const index = {};
+  header.forEach((h, i) => {
+    const col = columnOf(h);
+    if (!col) return;
+    if (col in index) throw new LineError(headerLine, 'العمود "' + h + '" مكرر');
+    index[col] = i;
+  });
+  for (const col of ['date'].concat(TIME_COLUMNS)) {
+    if (!(col in index)) {
+      throw new LineError(headerLine, 'لا يوجد عمود "' + col + '" في سطر العناوين (المطلوب: date,fajr,sunrise,dhuhr,asr,maghrib,isha)');
+    }
+  }
+  const days = {};
+  const lineOf = {};
+  let count = 0;
+  for (let i = at + 1; i < lines.length; i++) {
+    const n = i + 1;
+    const cells = splitLine(lines[i], sep);
+    if (cells.every((c) => c === '')) continue;
+    const need = Math.max(...Object.values(index)) + 1;
+    if (cells.length < need) throw new LineError(n, 'عدد الأعمدة ' + cells.length + ' والمطلوب ' + need);
+    const date = parseDate(cells[index.date]);
+    if (!date) throw new LineError(n, 'التاريخ "' + cells[index.date] + '" غير مقروء (المطلوب 2026-05-12 أو 12/05/2026)');
+    const iso = isoDate(date);
+    if (days[iso]) throw new LineError(n, 'التاريخ ' + iso + ' مكرر (ورد في السطر ' + lineOf[iso] + ')');
+    const day = {};
+    for (const p of TIME_COLUMNS) {
+      const t = parseTime(cells[index[p]]);
+      if (!t) throw new LineError(n, 'وقت ' + NAMES[p] + ' "' + cells[index[p]] + '" غير مقروء (المطلوب ساعة:دقيقة بنظام 24 ساعة)');
+      day[p] = t;
+    }
+    const fault = orderFault(day);
+    if (fault) throw new LineError(n, fault);
+    for (const p of IQAMA_PRAYERS) {
+      const col = index['iqama:' + p];
+      if (col === undefined || cells[col] === '') continue;
+      const t = parseTime(cells[col]);
+      if (!t) throw new LineError(n, 'وقت إقامة ' + NAMES[p] + ' "' + cells[col] + '" غير مقروء (المطلوب ساعة:دقيقة بنظام 24 ساعة)');
+      const bad = iqamaFault(p, day[p], t);
+      if (bad) throw new LineError(n, bad);
+      day.iqama = day.iqama || {};
+      day.iqama[p] = t;
+    }
+    if (++count > MAX_DAYS) throw new LineError(n, 'الجدول أطول من ' + MAX_DAYS + ' يومًا');
+    days[iso] = day;
+    lineOf[iso] = n;
+  }
+  if (!count) throw new Error('لا يحوي الملف أيامًا بعد سطر العناوين');
+  const keys = Object.keys(days).sort();
+  return { days, first: keys[0], last: keys[keys.length - 1], count };
+}
+
+// A stored day checked again (stored settings and settings files may be
+// damaged or edited): complete days for the table, any subset of the times
+// for a day set by hand. Returns the clean day or null.
+export function cleanDay(day, complete) {
+  if (!day || typeof day !== 'object') return null;
+  const out = {};
+  for (const p of TIME_COLUMNS) {
+    if (day[p] === undefined || day[p] === '') continue;
+    const t = parseTime(day[p]);
+    if (!t || t !== day[p]) return null;
+    out[p] = t;
+  }
+  if (complete && (TIME_COLUMNS.some((p) => !out[p]) || orderFault(out))) return null;
+  if (day.iqama !== undefined) {
+    if (!day.iqama || typeof day.iqama !== 'object') return null;
+    for (const p of Object.keys(day.iqama)) {
+      const t = parseTime(day.iqama[p]);
+      if (!IQAMA_PRAYERS.includes(p) || !t || t !== day.iqama[p]) return null;
+      out.iqama = out.iqama || {};
+      out.iqama[p] = t;
+    }
+  }
+  return Object.keys(out).length ? out : null;
+}
+
+// The days of a stored map that are sound; `bad` collects the dates that were not.
+export function cleanDays(map, complete, bad = []) {
+  const out = {};
+  if (!map || typeof map !== 'object' || Array.isArray(map)) return out;
+  for (const iso of Object.keys(map).sort()) {
+    const day = dateOfIso(iso) ? cleanDay(map[iso], complete) : null;
+    if (day) out[iso] = day;
+    else bad.push(iso);
+  }
+  return out;
+}
+
+// The times given for a civil date, a day set by hand over the imported one:
+//   { times: { prayer: "HH:MM" }, iqama: { prayer: "HH:MM" }, source } or null.
+export function givenTimes(settings, date) {
+  const iso = isoDate(date);
+  const table = settings.timetable && settings.timetable[iso];
+  const hand = settings.overrides && settings.overrides[iso];
+  if (!table && !hand) return null;
+  const times = {};
+  const iqama = {};
+  for (const day of [table, hand]) {
+    if (!day) continue;
+    for (const p of TIME_COLUMNS) if (day[p]) times[p] = day[p];
+    if (day.iqama) Object.assign(iqama, day.iqama);
+  }
+  return { times, iqama, source: hand ? 'override' : 'table' };
+}
+
+function dayNumber(iso) {
+  const d = dateOfIso(iso);
+  return Date.UTC(d.year, d.month - 1, d.day) / 86400000;
+}
+
+// What the imported table covers, seen from `today` (an ISO date):
+//   { first, last, count, missing, daysLeft, warn, over } or null.
+// daysLeft counts the days after today still in the table; warn is set from
+// WARN_DAYS before its end, over once its last day has passed.
+export function coverage(days, today) {
+  const keys = Object.keys(days || {}).sort();
+  if (!keys.length) return null;
+  const first = keys[0];
+  const last = keys[keys.length - 1];
+  const span = dayNumber(last) - dayNumber(first) + 1;
+  const daysLeft = dayNumber(last) - dayNumber(today);
+  return {
+    first, last, count: keys.length, missing: span - keys.length, daysLeft,
+    warn: daysLeft >= 0 && daysLeft < WARN_DAYS && dayNumber(today) >= dayNumber(first) - WARN_DAYS,
+    over: daysLeft < 0,
+  };
+}

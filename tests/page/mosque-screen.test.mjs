@@ -1,0 +1,343 @@
+// The mosque's own screen in Chromium: its timetable imported from CSV, its
+// settings carried to another screen in a file, its recordings, and the
+// moments of its day (Ramadan, Jumu'ah, the night, after Isha, announcements)
+// under the controlled clock, with screenshots of each state in landscape and
+// portrait.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { setup, openPage, until, shootBoth, ARTIFACTS } from './harness.mjs';
+import { defaultSettings } from '../../page/src/settings.mjs';
+import { daySchedule } from '../../page/src/schedule.mjs';
+
+const MIN = 60000;
+const two = (n) => String(n).padStart(2, '0');
+const riyadh = (ms) => { const d = new Date(ms + 3 * 3600000); return two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()); };
+const riyadhAt = (y, mo, d, h, mi) => Date.UTC(y, mo - 1, d, h - 3, mi);
+const settings = (over = {}) => ({ ...defaultSettings(), clock24: true, digits: 'latn', ...over });
+const cardTimes = (page) => page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
+const entry = (s, date, p) => daySchedule(s, date).entries.find((e) => e.prayer === p);
+
+// A small WAV file (a tenth of a second of a 300 Hz sine) as a recording.
+function wavBytes(seed) {
+  const n = 2205;
+  const b = Buffer.alloc(44 + n * 2);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + n * 2, 4); b.write('WAVE', 8); b.write('fmt ', 12);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(1, 22); b.writeUInt32LE(22050, 24);
+  b.writeUInt32LE(44100, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(16, 34); b.write('data', 36); b.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(8000 * Math.sin(2 * Math.PI * (300 + seed) * i / 22050)), 44 + i * 2);
+  return b;
+}
+
+const openSettings = async (page) => {
+  await page.keyboard.press('s');
+  assert.equal(await page.isVisible('#settings'), true);
+};
+const save = async (page) => {
+  await page.click('#settings-save');
+  await until(page, () => document.getElementById('settings').hidden, null, 'the settings to close');
+  await page.clock.runFor(1000);
+};
+const textOf = (id) => () => document.getElementById(id).textContent;
+
+let env;
+before(async () => { env = await setup(); fs.mkdirSync(ARTIFACTS, { recursive: true }); });
+after(async () => { await env.close(); });
+
+const TABLE = [
+  'Date,Fajr,Sunrise,Dhuhr,Asr,Maghrib,Isha,Isha_Iqama',
+  '12/05/2026,04:01,05:31,12:11,15:31,18:41,20:11,20:41',
+  '13/05/2026,04:02,05:32,12:12,15:32,18:42,20:12,20:42',
+  '14/05/2026,04:03,05:33,12:13,15:33,18:43,20:13,20:43',
+].join('\n');
+
+test('a CSV timetable: imported whole, shown on its dates, the calculation after them; a bad file refused with its line', async () => {
+  const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  await openSettings(page);
+  await page.setInputFiles('input[name="tableFile"]', { name: 'table.csv', mimeType: 'text/csv', buffer: Buffer.from(TABLE) });
+  const status = await until(page, () => /قُرئ/.test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, null, 'the table');
+  assert.match(status, /من 2026-05-12 إلى 2026-05-14 \(3 يومًا\)/);
+  assert.match(status, /ينتهي الجدول بعد 2 يومًا/, 'the warning before it runs out');
+  await save(page);
+  assert.deepEqual(await cardTimes(page), ['04:01', '05:31', '12:11', '15:31', '18:41', '20:11']);
+  assert.equal(await page.textContent('.prayer[data-p="isha"] .iqama'), '20:41', 'the iqama column');
+
+  // A file with one bad line: refused whole, the line named, the table kept.
+  await openSettings(page);
+  const bad = TABLE.replace('12/05/2026,04:01', '15/05/2026,04:04').replace('13/05/2026,04:02,05:32,12:12,15:32', '16/05/2026,04:02,05:32,12:12,3:32');
+  await page.setInputFiles('input[name="tableFile"]', { name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from(bad) });
+  const refused = await until(page, () => /لم يُستورد/.test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, null, 'the refusal');
+  assert.match(refused, /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة/);
+  await page.$eval('#fs-table', (e) => e.scrollIntoView());
+  await page.screenshot({ path: ARTIFACTS + '/timetable-refused.png' });
+  // A day set by hand, after the table's range: only Asr.
+  await page.fill('input[name="ov_date"]', '2026-05-15');
+  await page.dispatchEvent('input[name="ov_date"]', 'change');
+  await page.fill('input[name="ov_asr"]', '15:55');
+  await page.click('#ov-set');
+  assert.match(await page.textContent('#ov-list'), /2026-05-15: العصر 15:55/);
+  await save(page);
+  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('tovira.settings')));
+  assert.deepEqual(Object.keys(stored.timetable), ['2026-05-12', '2026-05-13', '2026-05-14'], 'nothing of the bad file');
+  assert.equal(stored.timetable['2026-05-12'].fajr, '04:01');
+  await page.close();
+
+  // The same profile on the 14th (the table) and the 15th (calculated, Asr by hand).
+  const calc = settings();
+  for (const [day, want] of [[14, (p) => ({ fajr: '04:03', asr: '15:33' })[p]], [15, (p) => (p === 'asr' ? '15:55' : riyadh(entry(calc, { year: 2026, month: 5, day: 15 }, p).adhan))]]) {
+    const later = await openPage(env, { time: riyadhAt(2026, 5, day, 9, 0), desk: false });
+    await later.clock.runFor(1000);
+    for (const p of ['fajr', 'asr']) assert.equal(await later.textContent(`.prayer[data-p="${p}"] .adhan`), want(p), day + ' ' + p);
+    await later.close();
+  }
+});
+
+test('a recording loaded in the settings is kept across a reload and plays at the computed minute, at its volume', async () => {
+  const s = settings({ volume: 40 });
+  const dhuhr = entry(s, { year: 2026, month: 5, day: 12 }, 'dhuhr');
+  const page = await openPage(env, { time: dhuhr.adhan - 5 * MIN, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  await openSettings(page);
+  const wav = wavBytes(1);
+  await page.setInputFiles('input[name="rec_adhan"]', { name: 'adhan-masjid.wav', mimeType: 'audio/wav', buffer: wav });
+  await until(page, () => /adhan-masjid\.wav/.test(document.querySelector('tr[data-slot="adhan"] .rec-name').textContent), null, 'the file');
+  await page.click('tr[data-slot="adhan"] .rec-test');
+  let played = await page.evaluate(() => window.__host.played);
+  assert.match(played[0].src, /^blob:/, 'the test button plays the chosen file');
+  assert.equal(played[0].volume, 0.4);
+  await save(page);
+
+  await page.reload();
+  await until(page, () => window.toviraPlayer.loaded().includes('adhan'), null, 'the recordings after the reload');
+  await page.clock.runFor(dhuhr.adhan - 1000 - (await page.evaluate(() => Date.now())));
+  assert.deepEqual((await page.evaluate(() => window.__host.played)).slice(1), []);
+  await page.clock.runFor(2000);
+  played = await page.evaluate(() => window.__host.played);
+  const due = played[played.length - 1];
+  assert.ok(due.at >= dhuhr.adhan && due.at < dhuhr.adhan + 1000, 'at the computed minute');
+  assert.match(due.src, /^blob:/);
+  assert.equal(due.volume, 0.4);
+  const bytes = await page.evaluate(async (src) => Array.from(new Uint8Array(await (await fetch(src)).arrayBuffer())), due.src);
+  assert.ok(Buffer.from(bytes).equals(wav), 'the very bytes loaded');
+  // No iqama recording: the shipped tone at the iqama.
+  await page.clock.runFor(dhuhr.iqama - dhuhr.adhan);
+  played = await page.evaluate(() => window.__host.played);
+  assert.equal(played[played.length - 1].src, 'iqama_short.m4a');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('settings exported to a file and imported into a fresh profile give the same screen; a damaged file is refused', async () => {
+  const T = riyadhAt(2026, 5, 13, 10, 0);
+  const s = settings({
+    cityId: 'custom', location: { name: 'مسجد النور', lat: 51.5074, lon: -0.1278, tz: 'Europe/London' }, method: 'moonsighting',
+    announcements: [{ text: 'درس التفسير بعد العشاء يوم الخميس', from: '', to: '' }], volume: 70,
+    overrides: { '2026-05-13': { dhuhr: '13:15', iqama: { dhuhr: '13:30' } } }, digits: 'arab', clock24: false,
+  });
+  const a = await openPage(env, { time: T, settings: s, desk: false });
+  await a.clock.runFor(1000);
+  await openSettings(a);
+  await a.setInputFiles('input[name="rec_fajr"]', { name: 'fajr.wav', mimeType: 'audio/wav', buffer: wavBytes(2) });
+  await until(a, () => /fajr\.wav/.test(document.querySelector('tr[data-slot="fajr"] .rec-name').textContent), null, 'the file');
+  await save(a);
+  await openSettings(a);
+  const download = a.waitForEvent('download');
+  await a.click('#file-export');
+  const file = await (await download).path();
+  const text = fs.readFileSync(file, 'utf8');
+  assert.match(await a.textContent('#file-status'), /صُدّرت/);
+  await a.keyboard.press('Escape');
+  await a.clock.runFor(1000);
+
+  const env2 = await env.freshProfile();
+  const b = await openPage(env2, { time: T, desk: false });
+  await b.clock.runFor(1000);
+  assert.notEqual(await b.textContent('#place'), 'مسجد النور');
+  await openSettings(b);
+  // A damaged copy first: refused, nothing taken.
+  const damaged = text.replace('مسجد النور', 'مسجد الهدى');
+  await b.setInputFiles('input[name="settingsFile"]', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(damaged) });
+  assert.match(await until(b, () => document.getElementById('file-status').textContent, null, 'the refusal'), /تالف أو عُدّل/);
+  await b.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+  await until(b, () => /استُوردت/.test(document.getElementById('file-status').textContent), null, 'the import');
+  await b.keyboard.press('Escape');
+  await b.reload();
+  await until(b, () => window.toviraPlayer.loaded().includes('fajr'), null, 'the recording on the second screen');
+  await b.clock.runFor(1000);
+  // Both screens at the same second.
+  const lag = (await a.evaluate(() => Date.now())) - (await b.evaluate(() => Date.now()));
+  if (lag > 0) await b.clock.runFor(lag);
+  else if (lag < 0) await a.clock.runFor(-lag);
+  for (const sel of ['#place', '#date-hijri', '#clock-hm', '#clock-ampm', '#news-text', '#next-label']) assert.equal(await b.textContent(sel), await a.textContent(sel), sel);
+  assert.deepEqual(await cardTimes(b), await cardTimes(a));
+  assert.equal(await b.textContent('.prayer[data-p="dhuhr"] .adhan'), '٠١:١٥');
+  await a.evaluate(() => document.fonts.ready);
+  await b.evaluate(() => document.fonts.ready);
+  const [shotA, shotB] = [await a.screenshot(), await b.screenshot()];
+  fs.writeFileSync(ARTIFACTS + '/imported-screen.png', shotB);
+  assert.ok(shotA.equals(shotB), 'the same pixels on both screens');
+  await a.close();
+  await b.close();
+});
+
+test('Ramadan shows imsak and iftar; tomorrow\'s times after Isha', async () => {
+  const s = settings({ ramadan: { enabled: true, imsakMinutes: 10 } });
+  const day = { year: 2025, month: 3, day: 10 }; // 10 Ramadan 1446
+  const page = await openPage(env, { time: riyadhAt(2025, 3, 10, 10, 0), settings: s, desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.isVisible('#ramadan'), true);
+  assert.equal(await page.textContent('#imsak'), 'الإمساك ' + riyadh(entry(s, day, 'fajr').adhan - 10 * MIN));
+  assert.equal(await page.textContent('#iftar'), 'الإفطار ' + riyadh(entry(s, day, 'maghrib').adhan));
+  await shootBoth(page, 'ramadan');
+  await page.close();
+
+  const isha = entry(s, day, 'isha');
+  const end = isha.iqama + (s.prayerMinutes + s.adhkarMinutes) * MIN;
+  const night = await openPage(env, { time: end - 2000, settings: s, desk: false });
+  await night.clock.runFor(1000);
+  assert.equal(await night.isVisible('#cards-day'), false);
+  await night.clock.runFor(2000);
+  assert.equal(await night.isVisible('#cards-day'), true);
+  assert.match(await night.textContent('#cards-day'), /^مواقيت الغد: الثلاثاء 11 مارس$/);
+  const next = { year: 2025, month: 3, day: 11 };
+  assert.equal(await night.textContent('.prayer[data-p="fajr"] .adhan'), riyadh(entry(s, next, 'fajr').adhan));
+  assert.equal(await night.textContent('#imsak'), 'الإمساك ' + riyadh(entry(s, next, 'fajr').adhan - 10 * MIN));
+  assert.equal(await night.getAttribute('.prayer.next', 'data-p'), 'fajr');
+  await shootBoth(night, 'tomorrow-after-isha');
+  await night.close();
+});
+
+test('Jumu\'ah: a quiet screen from the adhan for the chosen time, no countdown over the khutbah', async () => {
+  const s = settings({ jumuah: { enabled: true, iqama: { mode: 'after', minutes: 30, time: '12:45' }, quietMinutes: 40 } });
+  const j = entry(s, { year: 2026, month: 5, day: 15 }, 'dhuhr');
+  const page = await openPage(env, { time: j.adhan - 1500, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'normal');
+  await page.clock.runFor(1000);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'jumuah');
+  assert.equal(await page.isVisible('#phase-jumuah'), true);
+  assert.equal(await page.isVisible('#phase-iqama'), false);
+  assert.equal(await page.textContent('#jumuah-clock'), riyadh(j.adhan));
+  await shootBoth(page, 'jumuah-quiet');
+  await page.clock.runFor(j.iqama - j.adhan);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'jumuah', 'still quiet at the iqama');
+  assert.ok((await page.evaluate(() => window.__host.played)).every((p) => p.src !== 'iqama_short.m4a'), 'no iqama call in the khutbah');
+  await page.clock.runFor(10 * MIN);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'adhkar');
+  await page.close();
+});
+
+test('night standby dims the screen to a clock between its times', async () => {
+  const s = settings({ clock24: false, standby: { enabled: true, afterIshaMinutes: 60, beforeFajrMinutes: 30 } });
+  const isha = entry(s, { year: 2026, month: 5, day: 12 }, 'isha');
+  const page = await openPage(env, { time: isha.adhan + 60 * MIN - 1500, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'normal');
+  await page.clock.runFor(1000);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'standby');
+  assert.equal(await page.isVisible('#standby-clock'), true);
+  assert.match(await page.textContent('#standby-clock'), /^(09|10):\d\d م$/);
+  assert.match(await page.textContent('#standby-next'), /^الفجر 0\d:\d\d ص$/);
+  // Dim: the clock's colour is dark against black.
+  const color = await page.$eval('#standby-clock', (e) => getComputedStyle(e).color);
+  const [r, g, b] = color.match(/\d+/g).map(Number);
+  assert.ok(Math.max(r, g, b) < 110, color);
+  await shootBoth(page, 'standby');
+  await page.close();
+});
+
+test('announcements in turn by their dates; a long one wraps, whole, inside the screen', async () => {
+  const long = 'يقام درس في تفسير سورة الكهف بعد صلاة العشاء كل يوم خميس في المصلى الكبير، ويتبعه لقاء مفتوح للأسئلة، والدعوة عامة للرجال والنساء، مع توفير مكان مخصص للأطفال، ونرجو من الإخوة المحافظة على نظافة المسجد وهدوئه';
+  const s = settings({
+    announcements: [
+      { text: 'الأول', from: '', to: '' },
+      { text: 'منتهٍ', from: '2026-01-01', to: '2026-05-01' },
+      { text: long, from: '2026-05-10', to: '2026-05-20' },
+    ],
+  });
+  const cycle = (12 + Math.ceil(long.length / 10) + 4) * 1000;
+  const t0 = riyadhAt(2026, 5, 12, 9, 0);
+  const start = t0 - (t0 % cycle) + cycle; // the first turn after t0
+  const page = await openPage(env, { time: start - 500, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.textContent('#news-text'), 'الأول');
+  await page.clock.runFor(12000);
+  assert.equal(await page.textContent('#news-text'), long, 'the whole text');
+  for (const [name, vp] of [['landscape', { width: 1920, height: 1080 }], ['portrait', { width: 1080, height: 1920 }]]) {
+    await page.setViewportSize(vp);
+    await page.clock.runFor(1000);
+    const box = await page.$eval('#news-text', (e) => { const r = e.getBoundingClientRect(); return { h: r.height, bottom: r.bottom, sw: e.scrollWidth, cw: e.clientWidth, fs: parseFloat(getComputedStyle(e).fontSize) }; });
+    assert.ok(box.h > box.fs * 1.5, name + ': wrapped onto several lines');
+    assert.ok(box.sw <= box.cw + 1 && box.bottom <= vp.height, name + ': inside the screen');
+    const cards = await page.$eval('#prayers', (e) => e.getBoundingClientRect().height);
+    assert.ok(cards > vp.height * 0.3, name + ': the cards keep their room');
+  }
+  await shootBoth(page, 'announcement-long');
+  await page.clock.runFor(cycle - 12000 - 3000);
+  assert.equal(await page.textContent('#news-text'), 'الأول', 'back to the first; the past one never shows');
+  await page.close();
+});
+
+// WCAG's contrast ratio of two "rgb(r, g, b)" colours.
+function contrast(c1, c2) {
+  const lum = (c) => {
+    const [r, g, b] = c.match(/\d+/g).slice(0, 3).map((v) => { const x = Number(v) / 255; return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [a, b] = [lum(c1), lum(c2)].sort((x, y) => y - x);
+  return (a + 0.05) / (b + 0.05);
+}
+
+test('legible from the back: larger times that fit their cards, calm readable text in prayer, ص/م on the 12-hour clock', async () => {
+  // The times were 7.6vmin in landscape and 9vmin in portrait.
+  for (const [name, vp, before] of [['landscape', { width: 1920, height: 1080 }, 7.6], ['portrait', { width: 1080, height: 1920 }, 9]]) {
+    for (const digits of ['arab', 'latn']) {
+      const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings({ digits, clock24: false }), viewport: vp, desk: false });
+      await page.clock.runFor(1000);
+      await page.evaluate(() => document.fonts.ready);
+      const m = await page.$$eval('.prayer .adhan', (els) => els.map((e) => {
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const t = range.getBoundingClientRect();
+        const line = e.getBoundingClientRect();
+        const c = e.parentElement.getBoundingClientRect();
+        // The text's width, and its line's height (the font's own box is
+        // taller than its digits).
+        return { fs: parseFloat(getComputedStyle(e).fontSize), inside: t.left >= c.left && t.right <= c.right && line.top >= c.top && line.bottom <= c.bottom };
+      }));
+      const old = before * Math.min(vp.width, vp.height) / 100;
+      for (const x of m) {
+        assert.ok(x.fs >= 1.4 * old, `${name}: ${x.fs}px against ${old}px`);
+        assert.ok(x.inside, name + ' ' + digits + ': the time inside its card');
+      }
+      assert.equal(await page.textContent('#clock-ampm'), 'ص');
+      await page.close();
+    }
+  }
+  const afternoon = await openPage(env, { time: riyadhAt(2026, 5, 12, 15, 0), settings: settings({ clock24: false }), desk: false });
+  await afternoon.clock.runFor(1000);
+  assert.equal(await afternoon.textContent('#clock-ampm'), 'م');
+  assert.equal(await afternoon.textContent('#clock-hm'), '03:00');
+  await afternoon.close();
+  const h24 = await openPage(env, { time: riyadhAt(2026, 5, 12, 15, 0), settings: settings(), desk: false });
+  await h24.clock.runFor(1000);
+  assert.equal(await h24.textContent('#clock-ampm'), '');
+  await h24.close();
+
+  // During the prayer: readable (WCAG AA, 4.5:1) but calm (far below white's 21:1).
+  const s = settings({ clock24: false });
+  const asr = entry(s, { year: 2026, month: 5, day: 12 }, 'asr');
+  const page = await openPage(env, { time: asr.iqama + 1000, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  assert.equal(await page.getAttribute('#app', 'data-phase'), 'prayer');
+  const bg = await page.$eval('#phase-prayer', (e) => getComputedStyle(e).backgroundColor);
+  for (const sel of ['#phase-prayer .quiet-note', '#quiet-clock']) {
+    const color = await page.$eval(sel, (e) => getComputedStyle(e).color);
+    const ratio = contrast(color, bg);
+    assert.ok(ratio >= 4.5 && ratio <= 10, `${sel}: ${color} on ${bg} is ${ratio.toFixed(1)}:1`);
+  }
+  assert.match(await page.textContent('#quiet-clock'), / م$/);
+  await shootBoth(page, 'prayer-quiet');
+  await page.close();
+});
