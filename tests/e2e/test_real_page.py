@@ -25,7 +25,7 @@ ARABIC_DIGITS = str.maketrans("٠١٢٣٤٥٦٧٨٩", "0123456789")
 
 
 def build_of(page):
-    return page.replace(b"var BUILD_N = 100;", b"var BUILD_N = 101;", 1)
+    return page.replace(b"var BUILD_N = 101;", b"var BUILD_N = 102;", 1)
 
 
 class RealPage(unittest.TestCase):
@@ -34,7 +34,7 @@ class RealPage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        assert b"var BUILD_N = 100;" in EMBEDDED, "the embedded page's build changed: update this test"
+        assert b"var BUILD_N = 101;" in EMBEDDED, "the embedded page's build changed: update this test"
         cls.sntp = SntpResponder({NTP_PORTS[0]: "valid"}, offset_ms=OFFSET_MS).__enter__()
         cls.web = https.HttpsServer(WEB_SITE_PORT).__enter__()
         cls.bed = StandinBed(cls.__name__, "installed").__enter__()
@@ -65,7 +65,7 @@ class RealPage(unittest.TestCase):
         self.assertEqual(self.navigations()[0], START_URL)
         self.assertEqual(self.view.of("load")[0]["url"], START_URL)
         self.assertEqual(self.view.eval("[location.origin, BUILD_N, document.documentElement.dir]"),
-                         ["https://app.tovira.local", 100, "rtl"])
+                         ["https://app.tovira.local", 101, "rtl"])
         # The view has the bounds the host gave it: the window's client area, the whole screen.
         self.assertEqual(self.view.eval("[innerWidth, innerHeight]"), [1280, 720])
         # The sounds beside the page come from the same folder.
@@ -104,22 +104,22 @@ class RealPage(unittest.TestCase):
         self.web.route("/app/index.html.sig", body=signature(new))
         loads = len(self.view.of("load"))
         self.view.press("F2")
-        self.view.fill("input[name=updateBuild]", "101")
+        self.view.fill("input[name=updateBuild]", "102")
         self.view.click("#settings-update")
         self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=60), "the view never navigated")
-        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=101"), ("GET", "/app/index.html.sig?v=101")])
+        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=102"), ("GET", "/app/index.html.sig?v=102")])
         self.assertEqual((app / "index.html").read_bytes(), new)
         self.assertEqual((app / "index.html.bak").read_bytes(), EMBEDDED)
-        self.assertIn("page updated to 101", self.bed.log_text())
+        self.assertIn("page updated to 102", self.bed.log_text())
         self.assertEqual(self.navigations()[-1], START_URL)
 
         # The settings screen names the page's build beside the host's version.
         self.assertTrue(poll(lambda: self.view.eval("typeof BUILD_N") == "number", timeout=30))
-        self.assertEqual(self.view.eval("BUILD_N"), 101)
+        self.assertEqual(self.view.eval("BUILD_N"), 102)
         self.view.press("F2")
         info = poll(lambda: (lambda t: t if "الصفحة" in t else "")(
             self.view.eval("document.getElementById('host-info').textContent")), timeout=30)
-        self.assertTrue(info.endswith("الصفحة 101"), info)
+        self.assertTrue(info.endswith("الصفحة 102"), info)
         self.view.press("Escape")
         self.view.screenshot(artifacts_dir() / "real-page-after-update.png")
 

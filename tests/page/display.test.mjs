@@ -172,7 +172,7 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.keyboard.press('s');
   assert.equal(await page.isVisible('#settings'), true);
   await page.clock.runFor(10);
-  assert.match(await page.textContent('#host-info'), /win 1\.0 — WebView2 120\.0\.1 — الصفحة 100/);
+  assert.match(await page.textContent('#host-info'), /win 1\.0 — WebView2 120\.0\.1 — الصفحة 101/);
   await page.screenshot({ path: path.join(ARTIFACTS, 'settings.png') });
   let log = await hostLog(page);
   assert.ok(log.some((m) => /^d\d+\|info$/.test(m)) && log.some((m) => /^d\d+\|getrot$/.test(m)));
