@@ -15,8 +15,8 @@ test('one document of at least 1 MiB, ending with </html>', () => {
 
 test('the build marker as the host reads it', () => {
   const m = /BUILD_N = (\d+)/.exec(html);
-  assert.equal(m[1], '100');
-  assert.ok(html.includes('var BUILD_N = 101;'));
+  assert.equal(m[1], String(BUILD_NUMBER));
+  assert.ok(html.includes('var BUILD_N = ' + BUILD_NUMBER + ';'));
   assert.ok(buildPage(123).includes('var BUILD_N = 123;'));
 });
 

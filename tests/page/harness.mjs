@@ -8,7 +8,7 @@ import path from 'node:path';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { buildPage } from '../../page/build.mjs';
+import { buildPage, BUILD_NUMBER } from '../../page/build.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const ROOT = path.resolve(here, '..', '..');
@@ -26,7 +26,7 @@ let shared = null;
 export async function setup() {
   if (shared) return shared;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-page-'));
-  fs.writeFileSync(path.join(dir, 'index.html'), buildPage(100));
+  fs.writeFileSync(path.join(dir, 'index.html'), buildPage(BUILD_NUMBER));
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '');
     const file = path.join(dir, path.basename(name || 'index.html'));
