@@ -29,14 +29,18 @@ target_link_options(tovira-signer-probe PRIVATE -municode)
 set_target_properties(tovira-signer-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_*.py)
-foreach(script ${e2e_tests})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 600
-                       ENVIRONMENT "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_WINE_DIR=${PROJECT_SOURCE_DIR}/build/wine;TOVIRA_OBJDUMP=x86_64-w64-mingw32-objdump;TOVIRA_STANDIN_DIR=${PROJECT_BINARY_DIR}/tests/standin")
-endforeach()
+# Each test_*.py of a folder is one test named <folder>.<file>, labelled by
+# its folder, run from it with the given environment.
+function(tovira_python_tests folder environment)
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/test_*.py)
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME ${folder}.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+    set_tests_properties(${folder}.${name} PROPERTIES LABELS ${folder} TIMEOUT 600 ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+tovira_python_tests(e2e "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_WINE_DIR=${PROJECT_SOURCE_DIR}/build/wine;TOVIRA_OBJDUMP=x86_64-w64-mingw32-objdump;TOVIRA_STANDIN_DIR=${PROJECT_BINARY_DIR}/tests/standin")
 add_subdirectory(standin)
 # Tests that serve the test build's fixed endpoints (the SNTP ports
 # 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns,
@@ -110,14 +114,7 @@ add_dependencies(tovira_tests impostor-bootstrapper)
 # The release: signing through tools/sign.sh (on this build's Tovira.exe, with
 # certificates made at test time), and two clean release builds that must be
 # the same bytes. Those build on every core, so they run alone.
-file(GLOB release_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/release/test_*.py)
-foreach(script ${release_tests})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME release.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/release)
-  set_tests_properties(release.${name} PROPERTIES LABELS release TIMEOUT 600
-                       ENVIRONMENT "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
-endforeach()
+tovira_python_tests(release "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
 set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
 
 # Pages signed by openssl with the build folder's page key, and with another
