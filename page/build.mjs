@@ -4,7 +4,11 @@
 // Writes build/page/index.html (or the folder given with --out), plus the
 // three audio files beside it unless --no-audio is given.
 //
-//   node page/build.mjs [--out DIR] [--build N] [--no-audio]
+//   node page/build.mjs [--out DIR] [--build N] [--no-audio] [--update]
+//
+// --update builds the page as it is published for page updates: filled up to
+// the least size a host installs. The page the executable carries is not
+// filled: every start, reload and update of a screen would read the filler.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -18,7 +22,7 @@ const root = path.resolve(here, '..');
 
 export const BUILD_NUMBER = 101;
 // The host installs a downloaded page only if it has at least this many
-// bytes; the build fills a smaller page up to it (see pad()).
+// bytes; the build fills a published page up to it (see pad()).
 export const MIN_SIZE = 1024 * 1024;
 
 // Fonts with Arabic glyphs, from Debian's fonts-hosny-amiri.
@@ -47,11 +51,12 @@ export const FONT_RANGES = [
 ];
 
 function parseArgs(argv) {
-  const opts = { out: path.join(root, 'build', 'page'), build: BUILD_NUMBER, audio: true };
+  const opts = { out: path.join(root, 'build', 'page'), build: BUILD_NUMBER, audio: true, update: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--out') opts.out = path.resolve(argv[++i]);
     else if (argv[i] === '--build') opts.build = Number(argv[++i]);
     else if (argv[i] === '--no-audio') opts.audio = false;
+    else if (argv[i] === '--update') opts.update = true;
     else throw new Error('unknown argument ' + argv[i]);
   }
   if (!Number.isInteger(opts.build) || opts.build <= 0) throw new Error('the build number must be a positive integer');
@@ -155,8 +160,8 @@ ${list.join(',\n')}
 })();`;
 }
 
-// The page is far below MIN_SIZE; a comment before the end fills it up, so
-// that a host accepts it as an update. Of all the ways to fill a page, a
+// The page is far below MIN_SIZE; for an update a comment before the end
+// fills it up, so that a host accepts it. Of all the ways to fill a page, a
 // comment costs least: nothing of it is styled, laid out or run.
 function pad(html) {
   const missing = MIN_SIZE - Buffer.byteLength(html);
@@ -167,7 +172,8 @@ function pad(html) {
   return html.replace(/<\/html>$/, () => open + ' '.repeat(fill) + close + '</html>');
 }
 
-export function buildPage(buildNumber) {
+// The page; with `update`, filled up to MIN_SIZE for the update site.
+export function buildPage(buildNumber, { update = false } = {}) {
   const src = path.join(here, 'src');
   const template = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
   const script = bundle(path.join(src, 'main.mjs'));
@@ -182,7 +188,7 @@ export function buildPage(buildNumber) {
     .replace(/\s*$/, '');
   if (!html.endsWith('</html>')) throw new Error('the page must end with </html>');
   if (!html.includes('var BUILD_N = ' + buildNumber + ';')) throw new Error('build marker missing');
-  return pad(html);
+  return update ? pad(html) : html;
 }
 
 function writeAtomically(file, data) {
@@ -194,7 +200,7 @@ function writeAtomically(file, data) {
 function main() {
   const opts = parseArgs(process.argv.slice(2));
   fs.mkdirSync(opts.out, { recursive: true });
-  const html = buildPage(opts.build);
+  const html = buildPage(opts.build, { update: opts.update });
   writeAtomically(path.join(opts.out, 'index.html'), html);
   console.log('index.html: ' + Buffer.byteLength(html) + ' bytes, build ' + opts.build);
   if (opts.audio) {

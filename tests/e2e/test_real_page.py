@@ -3,7 +3,10 @@ view runtime, whose view is Debian's Chromium (tests/standin/chromium). The
 page is the embedded one, extracted by the program; time comes from a local
 SNTP server, updates from a local HTTPS server."""
 import datetime
+import subprocess
+import tempfile
 import unittest
+from pathlib import Path
 from zoneinfo import ZoneInfo
 
 from chromium_view import ChromiumView
@@ -24,8 +27,13 @@ EMBEDDED = (REPO / "webapp/index.html").read_bytes()
 ARABIC_DIGITS = str.maketrans("٠١٢٣٤٥٦٧٨٩", "0123456789")
 
 
-def build_of(page):
-    return page.replace(b"var BUILD_N = 101;", b"var BUILD_N = 102;", 1)
+def published_build(number):
+    """The page as the update site publishes it (page/build.mjs --update):
+    filled up to the least size a host installs."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(["node", str(REPO / "page/build.mjs"), "--build", str(number), "--update", "--no-audio",
+                        "--out", d], check=True, stdout=subprocess.DEVNULL)
+        return (Path(d) / "index.html").read_bytes()
 
 
 class RealPage(unittest.TestCase):
@@ -99,7 +107,8 @@ class RealPage(unittest.TestCase):
 
     def test_3_an_update_replaces_the_page_and_shows_the_new_build(self):
         app = self.bed.install_dir / "app"
-        new = build_of(EMBEDDED)
+        new = published_build(102)
+        self.assertGreaterEqual(len(new), 1048576)
         self.web.route("/app/index.html", body=new)
         self.web.route("/app/index.html.sig", body=signature(new))
         loads = len(self.view.of("load"))

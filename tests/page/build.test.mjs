@@ -1,16 +1,26 @@
 // The built page: what the host needs of it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildPage, BUILD_NUMBER } from '../../page/build.mjs';
+import { buildPage, BUILD_NUMBER, MIN_SIZE } from '../../page/build.mjs';
 
 const html = buildPage(BUILD_NUMBER);
 
-test('one document of at least 1 MiB, ending with </html>', () => {
-  // Hosts install a downloaded page of at least 1 MiB only: the build fills
-  // the page up to exactly that.
-  assert.equal(Buffer.byteLength(html), 1024 * 1024);
+test('one document, ending with </html>, carried without filler', () => {
   assert.ok(html.endsWith('</html>'));
   assert.ok(html.startsWith('<!doctype html>'));
+  assert.doesNotMatch(html, /filler/);
+  assert.ok(Buffer.byteLength(html) < 512 * 1024, Buffer.byteLength(html) + ' bytes');
+});
+
+test('the page for the update site: the same page, filled to the least size a host installs', () => {
+  // Hosts install a downloaded page of at least 1 MiB only.
+  assert.equal(MIN_SIZE, 1048576);
+  const published = buildPage(BUILD_NUMBER, { update: true });
+  assert.equal(Buffer.byteLength(published), MIN_SIZE);
+  assert.ok(published.endsWith('-->\n</html>'));
+  // Nothing but the comment before </html> is added.
+  const cut = published.lastIndexOf('<!-- filler');
+  assert.equal(published.slice(0, cut) + '</html>', html);
 });
 
 test('the build marker as the host reads it', () => {
