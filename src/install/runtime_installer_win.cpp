@@ -8,6 +8,7 @@
 
 #include "install/runtime_installer.h"
 #include "install/signer_win.h"
+#include "sys/dll_win.h"
 #include "sys/download_win.h"
 #include "sys/handle_win.h"
 #include "sys/http_win.h"
@@ -67,7 +68,12 @@ MaybeError shellRun(const std::string& file, const std::string& parameters) {
   sei.lpParameters = wparams.c_str();
   sei.lpDirectory = nullptr;
   sei.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&sei)) return winError(GetLastError());
+  // Bound here, not imported: the shell library is large, and every start of
+  // the program would load it for this one rare call.
+  using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+  static const auto shellExecuteEx = exported<ShellExecuteExFn>(systemDll(L"shell32.dll"), "ShellExecuteExW");
+  if (!shellExecuteEx) return winError(ERROR_PROC_NOT_FOUND);
+  if (!shellExecuteEx(&sei)) return winError(GetLastError());
   // A bootstrapper that outlasts the wait goes on running; a runtime it
   // installs later is found at a later check.
   if (const UniqueHandle process(sei.hProcess); process) WaitForSingleObject(process.get(), kBootstrapperWaitMs);
