@@ -352,6 +352,7 @@ function fillSelect(sel, pairs, current) {
 }
 
 function openSettings() {
+  makeSettingsScreen();
   const s = settings;
   const f = $('settings-form');
   fillSelect(f.city, [['custom', 'موقع آخر (إحداثيات)']].concat(CITIES.map((c) => [c.id, c.name])), s.cityId);
@@ -481,14 +482,25 @@ async function applyImported(s, recordings) {
   openSettings();
 }
 
-const more = createMoreSettings({
-  win, doc, form: $('settings-form'), player, build: win.BUILD_N,
-  today: () => isoDate(zoneParts(clock.now(), settings.location.tz)),
-  getSettings: () => settings,
-  applyImported,
-});
+// Made with the settings screen, the first time it opens.
+let more = null;
 
-function wireSettings() {
+// The screen's controls are parsed inert in a template and brought to life
+// only when somebody opens them: a display that nobody touches never pays
+// for them at a load.
+function makeSettingsScreen() {
+  if (more) return;
+  $('app').appendChild($('settings-template').content.cloneNode(true));
+  more = createMoreSettings({
+    win, doc, form: $('settings-form'), player, build: win.BUILD_N,
+    today: () => isoDate(zoneParts(clock.now(), settings.location.tz)),
+    getSettings: () => settings,
+    applyImported,
+  });
+  wireSettingsForm();
+}
+
+function wireSettingsForm() {
   const f = $('settings-form');
   more.wire();
   f.addEventListener('submit', applySettings);
@@ -511,9 +523,13 @@ function wireSettings() {
       $('settings-msg').textContent = words[v] || v;
     });
   });
+}
 
+// What opens the settings: the keyboard and a long press.
+function wireSettingsOpeners() {
   doc.addEventListener('keydown', (e) => {
-    if (!$('settings').hidden) {
+    const open = $('settings');
+    if (open && !open.hidden) {
       if (e.key === 'Escape') closeSettings();
       return;
     }
@@ -544,7 +560,7 @@ function start() {
   clock.start();
   loadRecordings();
   buildCards();
-  wireSettings();
+  wireSettingsOpeners();
   tick();
 }
 

@@ -205,6 +205,33 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.close();
 });
 
+test('the settings screen is made at its first opening, once', async () => {
+  const page = await openPage(env, { time: T0, settings: settings() });
+  await page.clock.runFor(1000);
+  const controls = () => page.evaluate(() => [document.querySelectorAll('#settings').length,
+    document.querySelectorAll('input, select, button').length]);
+  // A load does not pay for the screen's controls.
+  assert.deepEqual(await controls(), [0, 0]);
+  await page.keyboard.press('s');
+  assert.equal(await page.isVisible('#settings'), true);
+  const made = await controls();
+  assert.equal(made[0], 1);
+  assert.ok(made[1] > 50, made[1] + ' controls');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#settings'), false);
+  // Opened again: the same screen, its handlers wired once (one save sends
+  // the rotation once).
+  await page.keyboard.press('s');
+  assert.deepEqual(await controls(), made);
+  await page.selectOption('select[name="rotation"]', '2');
+  const before = (await hostLog(page)).length;
+  await page.click('#settings-save');
+  assert.equal(await page.isVisible('#settings'), false);
+  const sent = (await hostLog(page)).slice(before).filter((m) => /\|rot:/.test(m));
+  assert.equal(sent.length, 1, sent.join(', '));
+  await page.close();
+});
+
 test('a long press opens the settings; a short one does not', async () => {
   const page = await openPage(env, { time: T0, settings: settings(), desk: false });
   await page.clock.runFor(1000);
