@@ -59,17 +59,10 @@ struct GdiTraits {
   static bool valid(HGDIOBJ o) { return o != nullptr; }
   static void close(HGDIOBJ o) { DeleteObject(o); }
 };
-struct SocketTraits {  // 0 is a valid socket; INVALID_SOCKET is the one "none"
-  using type = SOCKET;
-  static SOCKET none() { return INVALID_SOCKET; }
-  static bool valid(SOCKET s) { return s != INVALID_SOCKET; }
-  static void close(SOCKET s) { closesocket(s); }
-};
 
 using UniqueHandle = Owned<HandleTraits>;
 using UniqueKey = Owned<KeyTraits>;
 using UniqueGdi = Owned<GdiTraits>;
-using UniqueSocket = Owned<SocketTraits>;
 
 // The two handles CreateProcessW hands back, both closed with the owner.
 class UniqueProcess {
