@@ -261,6 +261,7 @@ function renderNews(state) {
   showNode('news', !!a);
   if (!a) return;
   const el = $('news-text');
+  // The style sheet's 5vmin.
   const base = Math.min(win.innerWidth, win.innerHeight) * 0.05;
   const key = a.text + '|' + base + '|' + doc.fonts.status;
   const last = lastWritten(el);
