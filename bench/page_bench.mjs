@@ -3,15 +3,17 @@
 // cost (bench/floor.html: a clock ticking every second), by Chromium's own
 // accounting: the DevTools protocol's Performance.getMetrics.
 //
-//   node bench/page_bench.mjs [--page FILE] [--runs N] [--rest SECONDS]
+//   node bench/page_bench.mjs [--page FILE] [--loads N] [--runs N] [--rest SECONDS]
 //
 // Both pages are served on 127.0.0.1 from one local server, as the host serves
 // its folder, and shown without the host's bridge (the page then runs on the
 // PC's clock).  Each measurement gets a fresh browser context, one page at a
 // time, the two pages alternating:
 //   load: from the navigation until LOAD_WINDOW_MS after it (parsing, fonts,
-//         first layout and paint, and the first ticks);
-//   rest: REST seconds after that, once the page has settled.
+//         first layout and paint, and the first ticks), LOADS times each:
+//         one load varies by a fifth from the next on a busy machine, so
+//         the median wants many;
+//   rest: REST seconds, once the page has settled, RUNS times each.
 // The page's settings put it in its ordinary display (no iqama countdown,
 // prayer or remembrance screen) for the whole measurement.
 // Goals: the page at rest at most 1.3 times the floor's task time, its load at
@@ -35,15 +37,17 @@ const SETTLE_MS = 2000;
 const GOALS = { rest: 1.3, load: 2 };
 
 function parseArgs(argv) {
-  const o = { page: path.join(root, 'webapp', 'index.html'), runs: 3, rest: 20 };
+  const o = { page: path.join(root, 'webapp', 'index.html'), loads: 15, runs: 3, rest: 20 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--page') o.page = path.resolve(argv[++i]);
+    else if (a === '--loads') o.loads = Number(argv[++i]);
     else if (a === '--runs') o.runs = Number(argv[++i]);
     else if (a === '--rest') o.rest = Number(argv[++i]);
     else throw new Error('unknown argument ' + a);
   }
   if (!(Number.isInteger(o.runs) && o.runs > 0)) throw new Error('--runs takes a positive whole number');
+  if (!(Number.isInteger(o.loads) && o.loads > 0)) throw new Error('--loads takes a positive whole number');
   if (!(o.rest > 0)) throw new Error('--rest takes a positive number of seconds');
   if (!fs.existsSync(o.page)) throw new Error('no page at ' + o.page);
   return o;
@@ -86,6 +90,8 @@ async function metrics(cdp) {
 const minus = (a, b) => Object.fromEntries(METRICS.map((k) => [k, a[k] - b[k]]));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// One measurement in a fresh context: the load window and, with restMs, the
+// rest after the page has settled.
 async function measure(browser, url, clockSelector, settings, restMs) {
   const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
   if (settings) {
@@ -106,13 +112,16 @@ async function measure(browser, url, clockSelector, settings, restMs) {
   // Without the host's bridge the page must still show its clock.
   const shown = (await page.textContent(clockSelector)).trim();
   if (!/^[0-9٠-٩]{2}:[0-9٠-٩]{2}/.test(shown)) throw new Error(url + ' shows no clock: "' + shown + '"');
-  await sleep(SETTLE_MS);
-  const m2 = await metrics(cdp);
-  await sleep(restMs);
-  const m3 = await metrics(cdp);
+  let rest = null;
+  if (restMs) {
+    await sleep(SETTLE_MS);
+    const m2 = await metrics(cdp);
+    await sleep(restMs);
+    rest = minus(await metrics(cdp), m2);
+  }
   if (errors.length) throw new Error(url + ': ' + errors.join('; '));
   await context.close();
-  return { load: minus(m1, m0), rest: minus(m3, m2) };
+  return { load: minus(m1, m0), rest };
 }
 
 function median(xs) {
@@ -126,8 +135,8 @@ const fmt = (ms) => ms.toFixed(1).padStart(8);
 async function main() {
   const o = parseArgs(process.argv.slice(2));
   const restMs = o.rest * 1000;
-  const perRun = 2 * (LOAD_WINDOW_MS + SETTLE_MS + restMs);
-  const settings = restfulSettings(o.runs * perRun + 120000);
+  const span = 2 * (o.loads * (LOAD_WINDOW_MS + 1000) + o.runs * (LOAD_WINDOW_MS + SETTLE_MS + restMs + 1000));
+  const settings = restfulSettings(span + 120000);
   const server = await serve({ 'index.html': o.page, 'floor.html': path.join(here, 'floor.html') });
   const base = 'http://127.0.0.1:' + server.address().port + '/';
   const browser = await chromium.launch({
@@ -138,20 +147,28 @@ async function main() {
   });
   const pageBytes = fs.statSync(o.page).size;
   console.log('page: ' + path.relative(process.cwd(), o.page) + ' (' + pageBytes + ' bytes), at ' + settings.location.name
-    + '; floor: bench/floor.html; ' + o.runs + ' runs, load = first ' + LOAD_WINDOW_MS + ' ms, rest = ' + o.rest + ' s');
-  const results = { floor: [], page: [] };
+    + '; floor: bench/floor.html; load = first ' + LOAD_WINDOW_MS + ' ms, ' + o.loads + ' times each; rest = '
+    + o.rest + ' s, ' + o.runs + ' times each');
+  const results = { load: { floor: [], page: [] }, rest: { floor: [], page: [] } };
+  const show = (m) => METRICS.map((k) => k.replace('Duration', '') + fmt(m[k])).join(' ');
+  const once = (kind, ms) => (kind === 'page'
+    ? measure(browser, base + 'index.html', '#clock-hm', settings, ms)
+    : measure(browser, base + 'floor.html', '#clock', null, ms));
   try {
+    // Alternate which goes first, so that a drift in the machine's load does
+    // not favour one side.
+    for (let r = 0; r < o.loads; r++) {
+      for (const kind of r % 2 ? ['page', 'floor'] : ['floor', 'page']) {
+        const res = await once(kind, 0);
+        results.load[kind].push(res.load);
+        console.log('load ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(5) + ' ' + show(res.load) + '  (ms)');
+      }
+    }
     for (let r = 0; r < o.runs; r++) {
-      // Alternate which goes first, so that a drift in the machine's load
-      // does not favour one side.
-      const order = r % 2 ? ['page', 'floor'] : ['floor', 'page'];
-      for (const kind of order) {
-        const res = kind === 'page'
-          ? await measure(browser, base + 'index.html', '#clock-hm', settings, restMs)
-          : await measure(browser, base + 'floor.html', '#clock', null, restMs);
-        results[kind].push(res);
-        console.log('run ' + (r + 1) + ' ' + kind.padEnd(5) + ' load ' + METRICS.map((k) => k.replace('Duration', '') + fmt(res.load[k])).join(' ')
-          + ' | rest ' + METRICS.map((k) => k.replace('Duration', '') + fmt(res.rest[k])).join(' ') + '  (ms)');
+      for (const kind of r % 2 ? ['page', 'floor'] : ['floor', 'page']) {
+        const res = await once(kind, restMs);
+        results.rest[kind].push(res.rest);
+        console.log('rest ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(5) + ' ' + show(res.rest) + '  (ms)');
       }
     }
   } finally {
@@ -164,7 +181,7 @@ async function main() {
   for (const phase of ['load', 'rest']) {
     const med = {};
     for (const kind of ['floor', 'page']) {
-      med[kind] = Object.fromEntries(METRICS.map((k) => [k, median(results[kind].map((x) => x[phase][k]))]));
+      med[kind] = Object.fromEntries(METRICS.map((k) => [k, median(results[phase][kind].map((x) => x[k]))]));
       console.log((phase + ' ' + kind).padEnd(20) + METRICS.map((k) => med[kind][k].toFixed(1).padStart(12)).join(''));
     }
     ratios[phase] = Object.fromEntries(METRICS.map((k) => [k, med.page[k] / med.floor[k]]));
