@@ -5,8 +5,6 @@
 // started process, a paint, a drawing object selected into a device context.
 #pragma once
 
-// Before windows.h: winsock2.h must not meet the older winsock.h.
-#include <winsock2.h>
 #include <windows.h>
 
 #include <utility>
