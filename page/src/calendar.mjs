@@ -21,18 +21,36 @@ export function parseOffset(tz) {
 const readers = new Map();
 const WEEKDAYS = { Sun: 0, Mon: 1, Tue: 2, Wed: 3, Thu: 4, Fri: 5, Sat: 6 };
 
+// The wall-clock fields of a Date read as UTC.
+function utcFields(d) {
+  return {
+    year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate(),
+    hour: d.getUTCHours(), minute: d.getUTCMinutes(), second: d.getUTCSeconds(), weekday: d.getUTCDay(),
+  };
+}
+
 function temporalReader(tz) {
   const T = globalThis.Temporal;
   if (!T || !T.Instant || typeof T.Instant.fromEpochMilliseconds !== 'function') return null;
   try {
-    T.Instant.fromEpochMilliseconds(0).toZonedDateTimeISO(tz);
+    if (typeof T.Instant.fromEpochMilliseconds(0).toZonedDateTimeISO(tz).getTimeZoneTransition !== 'function') return null;
   } catch (e) {
     return null;
   }
+  // The zone's offset holds from the instant last asked until its next
+  // transition: a clock read every second asks the zone once per change of
+  // offset, not every second. The wall clock is the instant moved by the
+  // offset.
+  let span = null;
   return (ms) => {
     // Whole milliseconds, cut toward zero as Date cuts them.
-    const z = T.Instant.fromEpochMilliseconds(Math.trunc(ms)).toZonedDateTimeISO(tz);
-    return { year: z.year, month: z.month, day: z.day, hour: z.hour, minute: z.minute, second: z.second, weekday: z.dayOfWeek % 7 };
+    const t = Math.trunc(ms);
+    if (!span || t < span.from || t >= span.to) {
+      const z = T.Instant.fromEpochMilliseconds(t).toZonedDateTimeISO(tz);
+      const next = z.getTimeZoneTransition('next');
+      span = { from: t, to: next ? next.epochMilliseconds : Infinity, offset: z.offsetNanoseconds / 1e6 };
+    }
+    return utcFields(new Date(t + span.offset));
   };
 }
 
@@ -72,18 +90,21 @@ export function validZone(tz) {
   }
 }
 
+// The display reads the same instant several times a second (the sounds due,
+// the state, the clock's half of the day) and the previous second once more:
+// the last few readings are kept. They are frozen, since callers share them.
+const recent = [];
+const RECENT = 4;
+
 // Wall-clock fields of an instant in a zone: year, month (1-12), day, hour,
 // minute, second, weekday (0 = Sunday).
 export function zoneParts(ms, tz) {
+  for (const r of recent) if (r.ms === ms && r.tz === tz) return r.parts;
   const off = parseOffset(tz);
-  if (off !== null) {
-    const d = new Date(ms + off * 3600000);
-    return {
-      year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate(),
-      hour: d.getUTCHours(), minute: d.getUTCMinutes(), second: d.getUTCSeconds(), weekday: d.getUTCDay(),
-    };
-  }
-  return zoneReader(tz)(ms);
+  const parts = Object.freeze(off !== null ? utcFields(new Date(ms + off * 3600000)) : zoneReader(tz)(ms));
+  if (recent.length >= RECENT) recent.shift();
+  recent.push({ ms, tz, parts });
+  return parts;
 }
 
 // The civil date `days` after the given one.
