@@ -316,19 +316,65 @@ async function keepRecordings(changes) {
 
 // ---- the beat ----------------------------------------------------------
 
+const MINUTE = 60000;
+
+// Within a minute the ordinary screen moves only in its seconds and its
+// countdown, as long as everything the state is made of falls on a whole
+// minute: every adhan and iqama, and the lengths the settings give in
+// minutes (of the prayer, the remembrance, the quiet of Jumu'ah, the night
+// standby, imsak). Then no phase, sound or text of the day can change before
+// the minute is out, and the seconds in between are those two texts alone.
+// Announcements in turn, a change of the window's size and fonts still
+// loading leave every second to the whole render.
+let plan = null; // { settings, from, until, next }
+
+const wholeMinutes = (v) => Number.isInteger(Math.max(0, Number(v) || 0));
+const onMinute = (t) => Number.isNaN(t) || t % MINUTE === 0;
+
+function planFor(state) {
+  const s = settings;
+  if (state.phase !== 'normal' || doc.fonts.status !== 'loaded') return null;
+  const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.standby && s.standby.afterIshaMinutes,
+    s.standby && s.standby.beforeFajrMinutes, s.ramadan && s.ramadan.imsakMinutes];
+  if (!lengths.every(wholeMinutes)) return null;
+  if (!state.days.every((day) => day.entries.every((e) => onMinute(e.adhan) && onMinute(e.iqama)))) return null;
+  // The wall clock's minutes must turn with the instant's: no zone offset
+  // with seconds in it (as local mean times before 1900 have).
+  const p = state.parts;
+  const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
+  if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
+  if (activeAnnouncements(s.announcements, isoDate(p)).length > 1) return null;
+  return { settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next };
+}
+
+win.addEventListener('resize', () => { plan = null; });
+
+function tickSecond(now) {
+  const p = zoneParts(now, settings.location.tz);
+  setText($('clock-s'), digits(two(p.second), settings.digits));
+  if (plan.next) setText($('next-count'), fmtCountdown(plan.next.adhan - now));
+}
+
 function tick() {
   const now = clock.now();
   let state = null;
   try {
-    // A clock step of more than two minutes (a time correction) fires no
-    // sounds for the skipped stretch.
-    if (lastTick !== null && now > lastTick && now - lastTick < 120000) {
-      const due = soundsBetween(settings, lastTick, now);
-      if (due.length) player.playDue(due[due.length - 1], settings.volume);
+    if (plan && plan.settings === settings && lastTick !== null && plan.from <= lastTick && lastTick < now && now < plan.until) {
+      tickSecond(now);
+    } else {
+      plan = null;
+      // A clock step of more than two minutes (a time correction) fires no
+      // sounds for the skipped stretch.
+      if (lastTick !== null && now > lastTick && now - lastTick < 120000) {
+        const due = soundsBetween(settings, lastTick, now);
+        if (due.length) player.playDue(due[due.length - 1], settings.volume);
+      }
+      state = displayState(settings, now);
+      render(state);
+      plan = planFor(state);
     }
-    state = displayState(settings, now);
-    render(state);
   } catch (e) {
+    plan = null;
     setText($('place'), 'خطأ في الإعدادات');
     // The next render that succeeds puts the day's texts back.
     dayShown = { key: null };

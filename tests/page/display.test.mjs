@@ -311,6 +311,81 @@ test('a second\'s render changes only what changed on the screen', async () => {
   }
 });
 
+// What the screen shows, as far as its phase shows it.
+function screenNow(page) {
+  return page.evaluate(() => {
+    const el = (id) => document.getElementById(id);
+    const phase = el('app').dataset.phase;
+    const ids = ['clock-hm', 'clock-s', 'clock-ampm', 'date-hijri', 'date-greg', 'place', 'next-label', 'next-count'];
+    if (phase === 'iqama') ids.push('iqama-title', 'iqama-count');
+    if (phase === 'standby') ids.push('standby-clock', 'standby-next');
+    const out = { phase, cardsDay: el('cards-day').hidden ? null : el('cards-day').textContent };
+    for (const id of ids) out[id] = el(id).textContent;
+    out.next = [...document.querySelectorAll('.prayer.next')].map((c) => c.dataset.p);
+    out.news = el('news').hidden ? null : [el('news-text').textContent, el('news-text').style.fontSize];
+    return out;
+  });
+}
+
+// Between the turns of a minute the display may write only the seconds and
+// the countdown. Checked against the display itself, loaded afresh at the
+// same instant (its first second is always rendered whole): a page that has
+// run for a while must show what a new one shows, across the turn of a
+// minute, an adhan on the minute and one half-way through it, a standby that
+// starts half-way through a minute, a turn of the announcements and a change
+// of the window's size. The fresh pages
+// open in a browser profile of their own: a profile has one clock, and
+// setting it for a new page would move the running page's clock too.
+test('a display that has run for a while shows what one loaded at that instant shows', async () => {
+  const other = await env.freshProfile();
+  const date = { year: 2026, month: 5, day: 12, weekday: 2 };
+  const base = settings({ clock24: false, digits: 'arab' });
+  const dhuhr = daySchedule(base, date).entries.find((e) => e.prayer === 'dhuhr').adhan;
+  const standby = settings({ standby: { enabled: true, afterIshaMinutes: 60.5, beforeFajrMinutes: 30 } });
+  const isha = daySchedule(standby, date).entries.find((e) => e.prayer === 'isha').adhan;
+  const twoNews = settings({ announcements: [{ text: 'الأولى', from: '', to: '' }, { text: 'الثانية', from: '', to: '' }] });
+  // An adjustment of half a minute puts the adhan half-way through one.
+  const halfway = settings({ adjust: { ...defaultSettings().adjust, dhuhr: 0.5 } });
+  const late = daySchedule(halfway, date).entries.find((e) => e.prayer === 'dhuhr').adhan;
+  const cases = [
+    // name, settings, first instant, seconds run, the seconds compared
+    ['the adhan', base, dhuhr - 95000, 100, [5, 34, 35, 36, 94, 95, 96]],
+    ['a standby from half a minute', standby, isha + 3600000, 40, [29, 30, 31]],
+    ['an adhan half-way through a minute', halfway, late - 50000, 52, [49, 50, 51]],
+    ['two announcements in turn', twoNews, dhuhr - 600000 + 20000, 40, [2, 3, 4, 14, 15, 16, 27, 28]],
+  ];
+  for (const [name, s, first, seconds, compared] of cases) {
+    // Ticks fall 5 ms after each second; the page that runs starts on one.
+    const start = first - (first % 1000) + 5;
+    const page = await openPage(env, { time: start, settings: s, desk: false });
+    for (let k = 1; k <= seconds; k++) {
+      await page.clock.runFor(1000);
+      if (!compared.includes(k)) continue;
+      const ran = await screenNow(page);
+      const fresh = await openPage(other, { time: start + k * 1000, settings: s, desk: false });
+      assert.deepEqual(ran, await screenNow(fresh), name + ', second ' + k);
+      await fresh.close();
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  // The window turned to portrait half-way through a minute: the
+  // announcement is fitted to the new size within the second.
+  const long = settings({ announcements: [{ text: 'نرجو من الإخوة المصلين إغلاق الهواتف المحمولة قبل الدخول إلى المسجد، والمحافظة على نظافة المسجد وهدوئه، وإفساح الطريق للقادمين إلى الصلاة', from: '', to: '' }] });
+  const start = dhuhr - 600000 + 20005;
+  const page = await openPage(env, { time: start, settings: long, desk: false });
+  await page.clock.runFor(3000);
+  await page.setViewportSize({ width: 600, height: 1000 });
+  await page.clock.runFor(1000);
+  const ran = await screenNow(page);
+  const fresh = await openPage(other, { time: start + 4000, settings: long, desk: false, viewport: { width: 600, height: 1000 } });
+  const loaded = await screenNow(fresh);
+  assert.notEqual(loaded.news[1], '', 'the text is made smaller on the narrow window');
+  assert.deepEqual(ran, loaded);
+  await fresh.close();
+  await page.close();
+});
+
 // What changes once a day is written again when the day turns.
 test('at midnight the dates and the cards turn to the new day', async () => {
   const s = settings();
