@@ -90,11 +90,12 @@ function nameOf(entry) {
 
 // ---- the screen -------------------------------------------------------
 
-// render() runs every second, but most of what it shows changes once a minute
-// or once a day.  Every write to the screen goes through these helpers, which
-// keep what they last wrote to each node and skip a write that would change
-// nothing: a text written again, even the same one, replaces the node's text
-// and costs the renderer a new layout of the screen.
+// render() runs at every turn of a minute, and every second while more than
+// the seconds may change (see tick), but most of what it shows changes once
+// a minute or once a day.  Every write to the screen goes through these
+// helpers, which keep what they last wrote to each node and skip a write that
+// would change nothing: a text written again, even the same one, replaces the
+// node's text and costs the renderer a new layout of the screen.
 const written = new WeakMap();
 
 function lastWritten(node) {
