@@ -333,9 +333,9 @@ function screenNow(page) {
 // run for a while must show what a new one shows, across the turn of a
 // minute, an adhan on the minute and one half-way through it, a standby that
 // starts half-way through a minute, a turn of the announcements and a change
-// of the window's size. The fresh pages
-// open in a browser profile of their own: a profile has one clock, and
-// setting it for a new page would move the running page's clock too.
+// of the window's size. The fresh pages open in a browser profile of their
+// own: a profile has one clock, and setting it for a new page would move the
+// running page's clock too.
 test('a display that has run for a while shows what one loaded at that instant shows', async () => {
   const other = await env.freshProfile();
   const date = { year: 2026, month: 5, day: 12, weekday: 2 };
