@@ -327,7 +327,7 @@ const MINUTE = 60000;
 // the minute is out, and the seconds in between are those two texts alone.
 // Announcements in turn, a change of the window's size and fonts still
 // loading leave every second to the whole render.
-let plan = null; // { settings, from, until, next }
+let plan = null; // { settings, from, until, next, width, height }
 
 const wholeMinutes = (v) => Number.isInteger(Math.max(0, Number(v) || 0));
 const onMinute = (t) => Number.isNaN(t) || t % MINUTE === 0;
@@ -345,10 +345,15 @@ function planFor(state) {
   const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
   if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
   if (activeAnnouncements(s.announcements, isoDate(p)).length > 1) return null;
-  return { settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next };
+  return {
+    settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
+    width: win.innerWidth, height: win.innerHeight,
+  };
 }
 
-win.addEventListener('resize', () => { plan = null; });
+// The size is asked each second rather than left to the resize event: that
+// event waits for the next frame, and a second can fall before it.
+const samePlace = (p) => p.width === win.innerWidth && p.height === win.innerHeight;
 
 function tickSecond(now) {
   const p = zoneParts(now, settings.location.tz);
@@ -360,7 +365,7 @@ function tick() {
   const now = clock.now();
   let state = null;
   try {
-    if (plan && plan.settings === settings && lastTick !== null && plan.from <= lastTick && lastTick < now && now < plan.until) {
+    if (plan && plan.settings === settings && lastTick !== null && plan.from <= lastTick && lastTick < now && now < plan.until && samePlace(plan)) {
       tickSecond(now);
     } else {
       plan = null;
