@@ -30,6 +30,9 @@ What is measured, and why so:
   moment the program's queue is empty, a pending paint included), refuses a
   program that ended before it was idle or is idle without a visible window
   of its own, and makes sure each copy has ended before the next starts.
+  Under Wine about one start in 160 reports idle before its window is
+  visible; such a start is not counted but made again (at most RETRIES times
+  for one measurement), and the figures say how many were.
 - The two programs take turns, the first of each pair alternating, so that a
   drift in the machine's load falls on both alike.
 """
@@ -57,6 +60,8 @@ PROBE_FAILURES = {
     5: "was idle without a visible window of its own",
     6: "did not end when its window was closed",
 }
+IDLE_BEFORE_WINDOW = 5
+RETRIES = 3
 
 
 def isolate():
@@ -90,15 +95,25 @@ def place(bed, exe):
     return windows_path(bed, bed.install_dir / "Tovira.exe"), windows_path(bed, bare_dir / "bare-window.exe")
 
 
-def once(bed, exe):
-    rc, out = bed.probe("startup-time", exe, timeout=90)
-    if rc != 0:
-        raise RuntimeError(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
-    return float(out.strip().splitlines()[-1])
-
-
 def started_views(bed):
     return len(re.findall(r"^\S+ \S+ started, wv2 ", bed.log_text(), re.M))
+
+
+def once(bed, exe, refused, sets_up_view=False):
+    """One counted start; a start idle before its window is made again, and
+    noted in `refused`. With sets_up_view, the counted start must have set up
+    the view (the runtime-present branch), or it could pass for a fast one."""
+    for _ in range(RETRIES + 1):
+        before = started_views(bed) if sets_up_view else 0
+        rc, out = bed.probe("startup-time", exe, timeout=90)
+        if rc != IDLE_BEFORE_WINDOW:
+            break
+        refused[exe] = refused.get(exe, 0) + 1
+    if rc != 0:
+        raise RuntimeError(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
+    if sets_up_view and started_views(bed) != before + 1:
+        raise RuntimeError(f"{exe} did not set up the view: the start did not take the runtime-present branch")
+    return float(out.strip().splitlines()[-1])
 
 
 def row(name, values):
@@ -116,21 +131,18 @@ def main():
     isolate()
 
     tovira, bare = [], []
+    refused = {}
     with winebed.Bed("bench-startup", "1920x1080") as bed:
         tovira_exe, bare_exe = place(bed, args.exe.resolve())
         # Untimed: the first start unpacks the page, as installing does, and
         # both fill the caches a PC has warm at its second start.
         for _ in range(2):
-            once(bed, tovira_exe)
-            once(bed, bare_exe)
+            once(bed, tovira_exe, refused, sets_up_view=True)
+            once(bed, bare_exe, refused)
         for i in range(args.runs):
             pair = [(tovira, tovira_exe), (bare, bare_exe)]
             for values, exe in (pair if i % 2 == 0 else pair[::-1]):
-                values.append(once(bed, exe))
-        views = started_views(bed)
-    if views != args.runs + 2:
-        raise RuntimeError(f"{views} of {args.runs + 2} starts set up the view: the runs did not all take the "
-                           "runtime-present branch")
+                values.append(once(bed, exe, refused, sets_up_view=exe == tovira_exe))
 
     ratios = [t / b for t, b in zip(tovira, bare)]
     network = "none (a network namespace of its own)" if os.environ.get(ISOLATED) else \
@@ -139,6 +151,8 @@ def main():
     print(f"  {args.exe} ({args.exe.stat().st_size:,} bytes), installed copy, stand-in runtime; network: {network}")
     print(row("Tovira.exe", tovira))
     print(row("bare window", bare))
+    print(f"starts idle before a visible window, not counted and made again: Tovira.exe {refused.get(tovira_exe, 0)}, "
+          f"bare window {refused.get(bare_exe, 0)}")
     print(f"ratio Tovira/bare: median of pairs {statistics.median(ratios):.2f}, "
           f"of medians {statistics.median(tovira) / statistics.median(bare):.2f}")
 
