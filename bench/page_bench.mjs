@@ -18,8 +18,15 @@
 // prayer or remembrance screen) for the whole measurement.
 // Goals: the page at rest at most 1.3 times the floor's task time, its load at
 // most 2 times.
+//
+// A third page tells the picture's cost from the code's: the page's own
+// document as it stands once loaded (its fonts, style and filled-in screen),
+// with the page's script replaced by the least that keeps it ticking (the
+// clock's seconds and the countdown, written in place once a second). It is
+// made afresh from the page at each run, so it follows the page.
 
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -67,6 +74,42 @@ function restfulSettings(spanMs) {
     if (calm) return s;
   }
   throw new Error('no city in the list is in its ordinary phase for the next ' + Math.round(spanMs / 60000) + ' minutes');
+}
+
+// The least script that keeps the picture's seconds and countdown going, in
+// the digits the picture shows.
+function tickerFor(nextAdhan) {
+  return `
+var S = document.getElementById('clock-s').firstChild, C = document.getElementById('next-count').firstChild;
+var NEXT = ${nextAdhan}, AR = /[\u0660-\u0669]/.test(S.data);
+function dg(t) { return AR ? t.replace(/[0-9]/g, function (d) { return String.fromCharCode(0x660 + Number(d)); }) : t; }
+function two(n) { return String(n).padStart(2, '0'); }
+function tick() {
+  var now = Date.now(), r = Math.max(0, Math.ceil((NEXT - now) / 1000));
+  S.data = dg(two(new Date(now).getSeconds()));
+  C.data = dg(two(Math.floor(r / 3600)) + ':' + two(Math.floor(r % 3600 / 60)) + ':' + two(r % 60));
+  setTimeout(tick, 1000 - (now % 1000) + 5);
+}
+tick();
+`;
+}
+
+// The page's document once it has loaded and settled, its script swapped for
+// the ticker (a script that has run is not run again by a new text).
+async function pictureOf(browser, url, settings, file) {
+  const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
+  await context.addInitScript((s) => localStorage.setItem('tovira.settings', s), JSON.stringify(settings));
+  const page = await context.newPage();
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(SETTLE_MS);
+  const html = await page.evaluate((ticker) => {
+    const main = [...document.scripts].find((s) => s.textContent.includes('var BUILD_N'));
+    if (!main) throw new Error('the page\'s script was not found');
+    main.textContent = ticker;
+    return '<!doctype html>\n' + document.documentElement.outerHTML;
+  }, tickerFor(displayState(settings, Date.now()).next.adhan));
+  await context.close();
+  fs.writeFileSync(file, html);
 }
 
 function serve(files) {
@@ -135,9 +178,11 @@ const fmt = (ms) => ms.toFixed(1).padStart(8);
 async function main() {
   const o = parseArgs(process.argv.slice(2));
   const restMs = o.rest * 1000;
-  const span = 2 * (o.loads * (LOAD_WINDOW_MS + 1000) + o.runs * (LOAD_WINDOW_MS + SETTLE_MS + restMs + 1000));
+  const span = 3 * (o.loads * (LOAD_WINDOW_MS + 1000) + o.runs * (LOAD_WINDOW_MS + SETTLE_MS + restMs + 1000));
   const settings = restfulSettings(span + 120000);
-  const server = await serve({ 'index.html': o.page, 'floor.html': path.join(here, 'floor.html') });
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'page-bench-'));
+  const picture = path.join(scratch, 'picture.html');
+  const server = await serve({ 'index.html': o.page, 'floor.html': path.join(here, 'floor.html'), 'picture.html': picture });
   const base = 'http://127.0.0.1:' + server.address().port + '/';
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -147,50 +192,73 @@ async function main() {
   });
   const pageBytes = fs.statSync(o.page).size;
   console.log('page: ' + path.relative(process.cwd(), o.page) + ' (' + pageBytes + ' bytes), at ' + settings.location.name
-    + '; floor: bench/floor.html; load = first ' + LOAD_WINDOW_MS + ' ms, ' + o.loads + ' times each; rest = '
-    + o.rest + ' s, ' + o.runs + ' times each');
-  const results = { load: { floor: [], page: [] }, rest: { floor: [], page: [] } };
+    + '; floor: bench/floor.html; picture: the page as loaded, ticking without its script; load = first '
+    + LOAD_WINDOW_MS + ' ms, ' + o.loads + ' times each; rest = ' + o.rest + ' s, ' + o.runs + ' times each');
+  const KINDS = ['floor', 'picture', 'page'];
+  const results = { load: {}, rest: {} };
+  for (const phase of ['load', 'rest']) for (const kind of KINDS) results[phase][kind] = [];
   const show = (m) => METRICS.map((k) => k.replace('Duration', '') + fmt(m[k])).join(' ');
-  const once = (kind, ms) => (kind === 'page'
-    ? measure(browser, base + 'index.html', '#clock-hm', settings, ms)
-    : measure(browser, base + 'floor.html', '#clock', null, ms));
+  const once = (kind, ms) => {
+    if (kind === 'page') return measure(browser, base + 'index.html', '#clock-hm', settings, ms);
+    if (kind === 'picture') return measure(browser, base + 'picture.html', '#clock-hm', null, ms);
+    return measure(browser, base + 'floor.html', '#clock', null, ms);
+  };
+  // Each round takes the three in a turned order, so that a drift in the
+  // machine's load favours none of them.
+  const turned = (r) => KINDS.map((_, i) => KINDS[(i + r) % KINDS.length]);
   try {
-    // Alternate which goes first, so that a drift in the machine's load does
-    // not favour one side.
+    await pictureOf(browser, base + 'index.html', settings, picture);
     for (let r = 0; r < o.loads; r++) {
-      for (const kind of r % 2 ? ['page', 'floor'] : ['floor', 'page']) {
+      for (const kind of turned(r)) {
         const res = await once(kind, 0);
         results.load[kind].push(res.load);
-        console.log('load ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(5) + ' ' + show(res.load) + '  (ms)');
+        console.log('load ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(7) + ' ' + show(res.load) + '  (ms)');
       }
     }
     for (let r = 0; r < o.runs; r++) {
-      for (const kind of r % 2 ? ['page', 'floor'] : ['floor', 'page']) {
+      for (const kind of turned(r)) {
         const res = await once(kind, restMs);
         results.rest[kind].push(res.rest);
-        console.log('rest ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(5) + ' ' + show(res.rest) + '  (ms)');
+        console.log('rest ' + String(r + 1).padStart(2) + ' ' + kind.padEnd(7) + ' ' + show(res.rest) + '  (ms)');
       }
     }
   } finally {
     await browser.close();
     server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 
-  console.log('\nmedians (ms)        ' + METRICS.map((k) => k.replace('Duration', '').padStart(12)).join(''));
+  const label = (text) => text.padEnd(22);
+  console.log('\n' + label('medians (ms)') + METRICS.map((k) => k.replace('Duration', '').padStart(12)).join(''));
   const ratios = {};
   for (const phase of ['load', 'rest']) {
     const med = {};
-    for (const kind of ['floor', 'page']) {
+    for (const kind of KINDS) {
       med[kind] = Object.fromEntries(METRICS.map((k) => [k, median(results[phase][kind].map((x) => x[k]))]));
-      console.log((phase + ' ' + kind).padEnd(20) + METRICS.map((k) => med[kind][k].toFixed(1).padStart(12)).join(''));
+      console.log(label(phase + ' ' + kind) + METRICS.map((k) => med[kind][k].toFixed(1).padStart(12)).join(''));
     }
-    ratios[phase] = Object.fromEntries(METRICS.map((k) => [k, med.page[k] / med.floor[k]]));
-    console.log((phase + ' page/floor').padEnd(20) + METRICS.map((k) => (ratios[phase][k].toFixed(2) + 'x').padStart(12)).join(''));
+    ratios[phase] = {};
+    for (const [a, b] of [['page', 'floor'], ['picture', 'floor'], ['page', 'picture']]) {
+      const r = Object.fromEntries(METRICS.map((k) => [k, med[a][k] / med[b][k]]));
+      ratios[phase][a + '/' + b] = r;
+      const x = (v) => (Number.isFinite(v) ? v.toFixed(2) + 'x' : '-');
+      console.log(label(phase + ' ' + a + '/' + b) + METRICS.map((k) => x(r[k]).padStart(12)).join(''));
+    }
   }
+  // Each round measured the three back to back: the spread of the rounds'
+  // ratios shows how far one run can be trusted.
+  const rounds = (phase, a, b) => {
+    const xs = results[phase][a].map((m, i) => m.TaskDuration / results[phase][b][i].TaskDuration);
+    return 'rounds ' + Math.min(...xs).toFixed(2) + '-' + Math.max(...xs).toFixed(2) + 'x, median ' + median(xs).toFixed(2) + 'x';
+  };
+  console.log('');
   for (const phase of ['rest', 'load']) {
-    const r = ratios[phase].TaskDuration;
+    const r = ratios[phase]['page/floor'].TaskDuration;
     console.log('page ' + phase + ': ' + r.toFixed(2) + 'x the floor\'s task time (goal at most ' + GOALS[phase] + 'x): '
-      + (r <= GOALS[phase] ? 'met' : 'NOT met'));
+      + (r <= GOALS[phase] ? 'met' : 'NOT met') + '; ' + rounds(phase, 'page', 'floor'));
+    console.log('  the picture alone: ' + ratios[phase]['picture/floor'].TaskDuration.toFixed(2) + 'x the floor\'s ('
+      + rounds(phase, 'picture', 'floor') + '); the page ' + ratios[phase]['page/picture'].TaskDuration.toFixed(2)
+      + 'x the picture\'s (' + rounds(phase, 'page', 'picture') + ')');
   }
 }
 
