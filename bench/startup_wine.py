@@ -23,9 +23,9 @@ What is measured, and why so:
 - That branch opens no socket (time and page updates wait for the page to
   ask). Where the system lets us make one (as root), the whole run moreover
   happens in a network namespace of its own, with no interface up: nothing in
-  it can reach any port. The log is read afterwards: every start must have
-  set up the view, so a run that fell into another branch cannot pass for a
-  fast start.
+  it can reach any port. The log is read after each start of Tovira: the
+  start must have set up the view, so a start that fell into another branch
+  cannot pass for a fast one.
 - tovira-probe's startup-time gives the figure (WaitForInputIdle: the first
   moment the program's queue is empty, a pending paint included), refuses a
   program that ended before it was idle or is idle without a visible window
