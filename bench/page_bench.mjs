@@ -5,10 +5,10 @@
 //
 //   node bench/page_bench.mjs [--page FILE] [--loads N] [--runs N] [--rest SECONDS]
 //
-// Both pages are served on 127.0.0.1 from one local server, as the host serves
+// The pages are served on 127.0.0.1 from one local server, as the host serves
 // its folder, and shown without the host's bridge (the page then runs on the
 // PC's clock).  Each measurement gets a fresh browser context, one page at a
-// time, the two pages alternating:
+// time, the pages taking turns:
 //   load: from the navigation until LOAD_WINDOW_MS after it (parsing, fonts,
 //         first layout and paint, and the first ticks), LOADS times each:
 //         one load varies by a fifth from the next on a busy machine, so
