@@ -183,11 +183,17 @@ function renderDay(state) {
   }
 }
 
+// The two texts that move every second: the whole render and the plain
+// second (see tick) write them alike.
+function renderTicking(parts, next, now) {
+  setText($('clock-s'), digits(two(parts.second), settings.digits));
+  if (next) setText($('next-count'), fmtCountdown(next.adhan - now));
+}
+
 function render(state) {
   const p = state.parts;
   const now = state.now;
   setText($('clock-hm'), fmtParts(p));
-  setText($('clock-s'), digits(two(p.second), settings.digits));
   renderDay(state);
   for (const e of state.shown.entries) {
     const c = cards.get(e.prayer);
@@ -195,10 +201,8 @@ function render(state) {
   }
 
   setData($('app'), 'phase', state.phase);
-  if (state.next) {
-    setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
-    setText($('next-count'), fmtCountdown(state.next.adhan - now));
-  }
+  if (state.next) setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
+  renderTicking(p, state.next, now);
   if (state.phase === 'iqama') {
     setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
     setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
@@ -356,9 +360,7 @@ function planFor(state) {
 const samePlace = (p) => p.width === win.innerWidth && p.height === win.innerHeight;
 
 function tickSecond(now) {
-  const p = zoneParts(now, settings.location.tz);
-  setText($('clock-s'), digits(two(p.second), settings.digits));
-  if (plan.next) setText($('next-count'), fmtCountdown(plan.next.adhan - now));
+  renderTicking(zoneParts(now, settings.location.tz), plan.next, now);
 }
 
 function tick() {
