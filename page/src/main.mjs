@@ -4,7 +4,7 @@ import { createBridge, parseReply, HEARTBEAT_MS } from './bridge.mjs';
 import { createClock } from './clock.mjs';
 import { METHODS } from './astro.mjs';
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
-import { displayState, soundsBetween } from './schedule.mjs';
+import { displayState, soundsDue } from './schedule.mjs';
 import { CITIES, loadSettings, saveSettings, defaultSettings } from './settings.mjs';
 import { createPlayer, openStore, readRecordings, writeRecordings, SLOTS } from './sounds.mjs';
 import { activeAnnouncements, announcementAt, fitText } from './announcements.mjs';
@@ -54,6 +54,8 @@ const bridge = createBridge(win);
 const clock = createClock(win, bridge);
 let settings = loadSettings(win.localStorage);
 let lastTick = null;
+// The sounds already handed to the player (key to instant): none plays twice.
+const heard = new Map();
 const player = createPlayer(win);
 let store = null;
 
@@ -374,7 +376,7 @@ function tick() {
       // A clock step of more than two minutes (a time correction) fires no
       // sounds for the skipped stretch.
       if (lastTick !== null && now > lastTick && now - lastTick < 120000) {
-        const due = soundsBetween(settings, lastTick, now);
+        const due = soundsDue(settings, lastTick, now, heard);
         if (due.length) player.playDue(due[due.length - 1], settings.volume);
       }
       state = displayState(settings, now);

@@ -11,19 +11,28 @@ const HOUR = 3600000;
 
 export const SALAH = ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha'];
 
-// Instant of a wall-clock time (h:m) on a civil date in a zone.
+// Offset of a zone (ms ahead of UTC) at an instant.
+function offsetAt(t, tz) {
+  const p = zoneParts(t, tz);
+  return Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second) - Math.floor(t / 1000) * 1000;
+}
+
+// Instant of a wall-clock time (h:m) on a civil date in a zone.  A time the
+// clocks show twice (when they go back) is the first of the two; a time they
+// skip (when they go forward) is read with the offset in force before the
+// change, which lands after the gap by as much as it lay inside it (02:30 in
+// a gap from 02:00 to 03:00 is 03:30), in every zone alike.
 export function zoneInstant(date, hour, minute, tz) {
   const off = parseOffset(tz);
   const guess = Date.UTC(date.year, date.month - 1, date.day, hour, minute);
   if (off !== null) return guess - off * HOUR;
-  // Two passes find the offset in force at that wall-clock time.
-  let t = guess;
-  for (let i = 0; i < 2; i++) {
-    const p = zoneParts(t, tz);
-    const shown = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
-    t += guess - shown;
-  }
-  return t;
+  // The offsets in force a day either side: at most one change lies between.
+  const before = guess - offsetAt(guess - 86400000, tz);
+  const after = guess - offsetAt(guess + 86400000, tz);
+  const shows = (t) => t + offsetAt(t, tz) === guess;
+  const found = [before, after].filter(shows);
+  if (found.length) return Math.min(...found);
+  return before;
 }
 
 function parseHM(text) {
@@ -163,28 +172,47 @@ export function hijriShown(settings, now, today, day) {
 // Sounds due in the interval (from, to]: the adhan of each prayer (full,
 // short or none by the settings) and the iqama call, each switched per prayer.
 // Each names the shipped tone; `kind` and `choice` let the mosque's own
-// recording take its place.
+// recording take its place; `key` names the sound by its day, prayer and
+// kind.  A prayer belongs to the day whose schedule holds it, and an Isha or
+// its iqama after midnight to the day before: every schedule that can hold an
+// instant of the interval is looked at, from the day before its start to the
+// day after its end (a Fajr before midnight where the zone runs behind the
+// sun).
 export function soundsBetween(settings, from, to) {
+  const out = [];
+  if (!(to > from)) return out;
   const tz = settings.location.tz;
   const a = zoneParts(from, tz);
   const b = zoneParts(to, tz);
-  const dates = [{ year: a.year, month: a.month, day: a.day }];
-  if (a.year !== b.year || a.month !== b.month || a.day !== b.day) dates.push({ year: b.year, month: b.month, day: b.day });
-  const out = [];
-  for (const date of dates) {
-    for (const e of daySchedule(settings, date).entries) {
+  const last = addDays({ year: b.year, month: b.month, day: b.day }, 1);
+  for (let date = addDays({ year: a.year, month: a.month, day: a.day }, -1), n = 0; n < 400; date = addDays(date, 1), n++) {
+    const day = daySchedule(settings, date);
+    const iso = date.year + '-' + date.month + '-' + date.day;
+    for (const e of day.entries) {
       if (e.prayer === 'sunrise') continue;
       const choice = (settings.sound && settings.sound[e.prayer]) || 'full';
       if (choice !== 'none' && e.adhan > from && e.adhan <= to) {
-        out.push({ at: e.adhan, prayer: e.prayer, kind: 'adhan', choice, file: choice === 'short' ? 'adhan_short.m4a' : 'adhan.m4a' });
+        out.push({ at: e.adhan, prayer: e.prayer, kind: 'adhan', choice, file: choice === 'short' ? 'adhan_short.m4a' : 'adhan.m4a', key: iso + ' ' + e.prayer + ' adhan' });
       }
       const iqamaOn = settings.iqamaSound && !(settings.iqamaSounds && settings.iqamaSounds[e.prayer] === false);
       // Jumu'ah's iqama comes after the khutbah: no call while the screen is quiet.
       const hushed = e.jumuah && jumuahQuietMs(settings) > 0;
       if (iqamaOn && !hushed && e.iqama > e.adhan && e.iqama > from && e.iqama <= to) {
-        out.push({ at: e.iqama, prayer: e.prayer, kind: 'iqama', choice: 'full', file: 'iqama_short.m4a' });
+        out.push({ at: e.iqama, prayer: e.prayer, kind: 'iqama', choice: 'full', file: 'iqama_short.m4a', key: iso + ' ' + e.prayer + ' iqama' });
       }
     }
+    if (date.year === last.year && date.month === last.month && date.day === last.day) break;
   }
   return out.sort((x, y) => x.at - y.at);
+}
+
+// The sounds due in (from, to] that have not been heard yet, noted in
+// `heard` (a Map of key to instant, kept by the caller) as they are handed
+// out.  When the settings move a prayer that already called to a later time
+// that day, it does not call again.  Keys older than two days are dropped.
+export function soundsDue(settings, from, to, heard) {
+  const due = soundsBetween(settings, from, to).filter((x) => !heard.has(x.key));
+  for (const x of due) heard.set(x.key, x.at);
+  for (const [k, at] of heard) if (at < to - 2 * 86400000) heard.delete(k);
+  return due;
 }

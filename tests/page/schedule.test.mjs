@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hijriDate, addDays, zoneParts, parseOffset, digits, clampAdjust } from '../../page/src/calendar.mjs';
-import { daySchedule, displayState, soundsBetween, zoneInstant } from '../../page/src/schedule.mjs';
-import { defaultSettings, merge, loadSettings, saveSettings } from '../../page/src/settings.mjs';
+import { daySchedule, displayState, soundsBetween, soundsDue, zoneInstant } from '../../page/src/schedule.mjs';
+import { defaultSettings, merge, loadSettings, saveSettings, CITIES } from '../../page/src/settings.mjs';
 
 const MIN = 60000;
 
@@ -161,6 +161,116 @@ test('sounds: full, short or none per prayer, and the iqama call', () => {
   assert.deepEqual(soundsBetween(s, asr.adhan, asr.adhan + 1000), [], 'an interval is open at its start');
   const quiet = settings({ iqamaSound: false });
   assert.ok(soundsBetween(quiet, start, end).every((x) => x.file !== 'iqama_short.m4a'));
+});
+
+test('a wall-clock time the clocks skip is read after the gap, one the clocks show twice the first time', () => {
+  const cases = [
+    // Gaps: 01:00-02:00 in London, 02:00-03:00 in Toronto and Berlin.
+    [{ year: 2026, month: 3, day: 29 }, 1, 30, 'Europe/London', Date.UTC(2026, 2, 29, 1, 30)],
+    [{ year: 2026, month: 3, day: 8 }, 2, 30, 'America/Toronto', Date.UTC(2026, 2, 8, 7, 30)],
+    [{ year: 2026, month: 3, day: 29 }, 2, 0, 'Europe/Berlin', Date.UTC(2026, 2, 29, 1, 0)],
+    // Folds: the earlier of the two instants.
+    [{ year: 2026, month: 10, day: 25 }, 1, 30, 'Europe/London', Date.UTC(2026, 9, 25, 0, 30)],
+    [{ year: 2026, month: 11, day: 1 }, 1, 30, 'America/Toronto', Date.UTC(2026, 10, 1, 5, 30)],
+    // Either side of a change, and a zone without one.
+    [{ year: 2026, month: 3, day: 29 }, 0, 59, 'Europe/London', Date.UTC(2026, 2, 29, 0, 59)],
+    [{ year: 2026, month: 3, day: 29 }, 2, 0, 'Europe/London', Date.UTC(2026, 2, 29, 1, 0)],
+    [{ year: 2026, month: 3, day: 29 }, 4, 0, 'Asia/Riyadh', Date.UTC(2026, 2, 29, 1, 0)],
+  ];
+  for (const [date, h, m, tz, want] of cases) {
+    assert.equal(new Date(zoneInstant(date, h, m, tz)).toISOString(), new Date(want).toISOString(), `${tz} ${h}:${m}`);
+  }
+  // A fixed iqama inside the gap: after it, in both zones.
+  for (const [id, date, time, want] of [['london', { year: 2026, month: 3, day: 29 }, '01:30', '02:30'], ['toronto', { year: 2026, month: 3, day: 8 }, '02:30', '03:30']]) {
+    const c = CITIES.find((x) => x.id === id);
+    const s = settings({
+      cityId: id, location: { name: c.name, lat: c.lat, lon: c.lon, tz: c.tz }, method: c.method,
+      iqama: { ...defaultSettings().iqama, fajr: { mode: 'fixed', minutes: 0, time } },
+    });
+    // The adhan moved out of the way so that the fixed time decides.
+    s.adjust = { ...s.adjust, fajr: -300 };
+    const e = daySchedule(s, date).entries[0];
+    const p = zoneParts(e.iqama, c.tz);
+    assert.equal(String(p.hour).padStart(2, '0') + ':' + String(p.minute).padStart(2, '0'), want, id);
+  }
+});
+
+// Every adhan and iqama of every day of a year, as each day's schedule
+// holds it, against the sounds handed out over the year in consecutive
+// intervals of uneven lengths: each exactly once, at its time.  After
+// midnight (an Isha of the day before), across the changes of daylight
+// saving, and in zones more than twelve hours ahead of the sun.
+const YEAR_SOUND_PLACES = [
+  { name: 'Paris', lat: 48.8566, lon: 2.3522, tz: 'Europe/Paris', method: 'mwl', highLat: 'middle' },
+  { name: 'Berlin', lat: 52.52, lon: 13.405, tz: 'Europe/Berlin', method: 'mwl', highLat: 'middle' },
+  { name: 'London', lat: 51.5074, lon: -0.1278, tz: 'Europe/London', method: 'mwl', highLat: 'angle' },
+  { name: 'Oslo', lat: 59.9139, lon: 10.7522, tz: 'Europe/Oslo', method: 'mwl', highLat: 'seventh' },
+  { name: 'Tromsø', lat: 69.6492, lon: 18.9553, tz: 'Europe/Oslo', method: 'ummalqura', highLat: 'lat48' },
+];
+
+function placeSettings(pl) {
+  return settings({ location: { name: pl.name, lat: pl.lat, lon: pl.lon, tz: pl.tz }, method: pl.method, highLat: pl.highLat });
+}
+
+for (const pl of YEAR_SOUND_PLACES) {
+  test(`every sound of 2026 in ${pl.name} plays once, at its time`, () => {
+    const s = placeSettings(pl);
+    const want = [];
+    let afterMidnight = 0;
+    for (let d = { year: 2026, month: 1, day: 1 }; d.year === 2026; d = addDays(d, 1)) {
+      const day = daySchedule(s, d);
+      const iso = d.year + '-' + d.month + '-' + d.day;
+      for (const e of day.entries) {
+        if (e.prayer === 'sunrise') continue;
+        assert.ok(Number.isFinite(e.adhan), `${iso} ${e.prayer}`);
+        const p = zoneParts(e.adhan, pl.tz);
+        // Each on its own day; Maghrib and Isha may pass midnight.
+        const own = p.year === d.year && p.month === d.month && p.day === d.day;
+        const next = addDays(d, 1);
+        const nextDay = p.year === next.year && p.month === next.month && p.day === next.day;
+        assert.ok(own || (nextDay && (e.prayer === 'isha' || e.prayer === 'maghrib')), `${iso} ${e.prayer} on ${p.month}-${p.day}`);
+        if (!own) afterMidnight++;
+        want.push(iso + ' ' + e.prayer + ' adhan@' + e.adhan);
+        if (e.iqama > e.adhan && !(e.jumuah && s.jumuah.quietMinutes > 0)) want.push(iso + ' ' + e.prayer + ' iqama@' + e.iqama);
+      }
+    }
+    const from = zoneInstant({ year: 2026, month: 1, day: 1 }, 0, 0, pl.tz);
+    const to = zoneInstant({ year: 2027, month: 1, day: 1 }, 0, 0, pl.tz);
+    const got = [];
+    const heard = new Map();
+    // Steps of 7 s to 71 min, some ending on a whole minute.
+    for (let t = from, i = 0; t < to; i++) {
+      const next = Math.min(to, t + [61000, 7000, 3600000 - 13000, 4260000, 60000][i % 5]);
+      for (const x of soundsDue(s, t, next, heard)) {
+        assert.ok(x.at > t && x.at <= next);
+        got.push(x.key + '@' + x.at);
+      }
+      t = next;
+    }
+    want.sort();
+    got.sort();
+    assert.deepEqual(got, want);
+    if (pl.name === 'Paris' || pl.name === 'Berlin') assert.ok(afterMidnight > 30, `Isha after midnight on ${afterMidnight} days`);
+  });
+}
+
+test('settings that move the day\'s times: a prayer that has called does not call again', () => {
+  const s = placeSettings(YEAR_SOUND_PLACES[0]);
+  const date = { year: 2026, month: 6, day: 10 };
+  const isha = daySchedule(s, date).entries[5];
+  const heard = new Map();
+  assert.deepEqual(soundsDue(s, isha.adhan - MIN, isha.adhan, heard).map((x) => x.kind), ['adhan']);
+  // Ten minutes on, the mosque moves Isha half an hour later.
+  const later = { ...s, adjust: { ...s.adjust, isha: 30 } };
+  const moved = daySchedule(later, date).entries[5];
+  assert.equal(moved.adhan, isha.adhan + 30 * MIN);
+  const due = soundsDue(later, isha.adhan + 10 * MIN, moved.iqama + MIN, heard);
+  assert.deepEqual(due.map((x) => x.kind + '@' + x.at), ['iqama@' + moved.iqama]);
+  // The same interval without the memory would call the adhan twice.
+  assert.deepEqual(soundsBetween(later, isha.adhan + 10 * MIN, moved.iqama + MIN).map((x) => x.kind), ['adhan', 'iqama']);
+  // The next day's Isha calls again.
+  const tomorrow = daySchedule(later, addDays(date, 1)).entries[5];
+  assert.deepEqual(soundsDue(later, tomorrow.adhan - MIN, tomorrow.adhan, heard).map((x) => x.prayer), ['isha']);
 });
 
 test('stored settings merge over the defaults', () => {
