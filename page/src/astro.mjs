@@ -437,7 +437,8 @@ function resolveMethod(m) {
 //   opts: { lat, lon, year, month, day, method (key of METHODS or an object),
 //           asr: 'shafi' | 'hanafi', highLat: one of HIGH_LAT_RULES,
 //           adjust: { fajr, sunrise, dhuhr, asr, maghrib, isha } in minutes,
-//           ramadan: boolean }
+//           ramadan: boolean,
+//           localNoon: the instant of noon of that date on the mosque's clock }
 // Gives { times, exact, rule, carried }: `times` are the instants to show
 // (ms since 1970 UTC, with the method's offsets and the adjustments, rounded
 // to the minute), `exact` the same events unrounded and without offsets,
@@ -448,10 +449,16 @@ export function prayerDay(opts, sun = PAGE_SUN) {
   const method = resolveMethod(opts.method);
   const rule = HIGH_LAT_RULES.includes(opts.highLat) ? opts.highLat : 'middle';
   const shadow = opts.asr === 'hanafi' ? 2 : 1;
-  const p = {
-    lat: opts.lat, lon: opts.lon, year: opts.year, month: opts.month, day: opts.day,
-    method, shadow, rule, ramadan: !!opts.ramadan,
-  };
+  // The day is the one whose solar noon lies nearest the date's noon on the
+  // mosque's clock: in a zone more than twelve hours ahead of the sun (or
+  // behind it), the local date names the next (or previous) day at the
+  // place's meridian.
+  let date = { year: opts.year, month: opts.month, day: opts.day };
+  if (Number.isFinite(opts.localNoon)) {
+    const k = Math.round((opts.localNoon - meanNoon(date.year, date.month, date.day, opts.lon)) / DAY);
+    if (k) date = shiftDate(date.year, date.month, date.day, k);
+  }
+  const p = { lat: opts.lat, lon: opts.lon, ...date, method, shadow, rule, ramadan: !!opts.ramadan };
   let day = solveDay(p, sun);
   let times = shownTimes(day.exact, method);
   // A night so short that the method's own offsets would put its prayers

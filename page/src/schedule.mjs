@@ -88,7 +88,7 @@ function computeDay(settings, date) {
     const solved = prayerDay({
       lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
       method: settings.method, asr: settings.asr, highLat: settings.highLat,
-      adjust: settings.adjust, ramadan,
+      adjust: settings.adjust, ramadan, localNoon: zoneInstant(date, 12, 0, loc.tz),
     });
     times = { ...solved.times };
     rules = { ...solved.rule };

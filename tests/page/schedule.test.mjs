@@ -206,6 +206,9 @@ const YEAR_SOUND_PLACES = [
   { name: 'London', lat: 51.5074, lon: -0.1278, tz: 'Europe/London', method: 'mwl', highLat: 'angle' },
   { name: 'Oslo', lat: 59.9139, lon: 10.7522, tz: 'Europe/Oslo', method: 'mwl', highLat: 'seventh' },
   { name: 'Tromsø', lat: 69.6492, lon: 18.9553, tz: 'Europe/Oslo', method: 'ummalqura', highLat: 'lat48' },
+  { name: 'Kiritimati', lat: 1.8721, lon: -157.4278, tz: 'Pacific/Kiritimati', method: 'mwl', highLat: 'middle' },
+  { name: 'Tonga', lat: -21.1394, lon: -175.2049, tz: 'Pacific/Tongatapu', method: 'mwl', highLat: 'middle' },
+  { name: 'Apia', lat: -13.8333, lon: -171.7667, tz: 'Pacific/Apia', method: 'mwl', highLat: 'middle' },
 ];
 
 function placeSettings(pl) {
