@@ -296,9 +296,9 @@ function completeDay(s, nextSunrise, method) {
   return twilight && isNum(s.sunrise) && isNum(usableAsr(s, method)) && isNum(s.sunset) && isNum(nextSunrise);
 }
 
-// The last complete day before the date, its times carried over as their
-// distance from solar noon; Dhuhr stays the day's own.
-function carryLastDay(p, s, sun) {
+// The last complete day before the date: its date, its exact times and its
+// solar noon.
+function lastCompleteDay(p, sun) {
   const { lat, lon, method } = p;
   for (let k = 1; k <= LOOK_BACK_DAYS; k++) {
     const date = shiftDate(p.year, p.month, p.day, -k);
@@ -307,111 +307,181 @@ function carryLastDay(p, s, sun) {
     if (!completeDay(past, next, method)) continue;
     const day = solveDay({ ...p, ...date, noNight: false }, sun);
     if (!inOrder(shownTimes(day.exact, method))) continue;
-    const exact = {};
-    const rule = {};
-    for (const prayer of PRAYERS) {
-      exact[prayer] = s.noon + (day.exact[prayer] - past.noon);
-      rule[prayer] = prayer === 'dhuhr' ? null : 'lastday';
-    }
-    if (method.ishaInterval) {
-      const minutes = p.ramadan && method.ramadanIshaInterval ? method.ramadanIshaInterval : method.ishaInterval;
-      exact.isha = exact.maghrib + minutes * MINUTE;
-    }
-    return { exact, rule, night: NaN, carried: date };
+    return { date, exact: day.exact };
   }
-  const none = Object.fromEntries(PRAYERS.map((x) => [x, x === 'dhuhr' ? s.noon : NaN]));
-  return { exact: none, rule: Object.fromEntries(PRAYERS.map((x) => [x, null])), night: NaN, carried: null };
+  return null;
+}
+
+// Where the times come from when the sky does not give them: the reference
+// latitude's day, or the last complete day (lastday), each read in the
+// ways the rules need.
+function fallbackSource(p, s, sun) {
+  const { lat, method, rule } = p;
+  if (rule === 'lastday') {
+    const c = lastCompleteDay(p, sun);
+    if (!c) return null;
+    const e = c.exact;
+    return {
+      name: 'lastday', date: c.date, exact: e,
+      // A time carried as its distance from that day's solar noon.
+      at: (prayer) => s.noon + (e[prayer] - e.dhuhr),
+      fajrBefore: e.sunrise - e.fajr,
+      ishaAfter: e.isha - e.maghrib,
+      fajrShare: NaN,
+      ishaShare: NaN,
+    };
+  }
+  const name = REFERENCE_LAT[rule] !== undefined ? rule : 'lat48';
+  const refLat = Math.sign(lat || 1) * REFERENCE_LAT[name];
+  const r = solveDay({ ...p, lat: refLat, rule: 'share', noNight: false }, sun);
+  const e = r.exact;
+  return {
+    name, date: null, exact: e,
+    at: (prayer) => e[prayer],
+    fajrBefore: e.sunrise - e.fajr,
+    ishaAfter: e.isha - e.maghrib,
+    // The share of the night that ends at Fajr, and of the night that begins
+    // at Maghrib, taken by the twilight there.
+    fajrShare: (e.sunrise - e.fajr) / r.nightBefore,
+    ishaShare: (e.isha - e.maghrib) / r.nightAfter,
+  };
 }
 
 // One day by the sun and the rule, before the minute offsets: `exact` holds
 // instants (NaN where neither gives one), `rule` per prayer the rule that
 // gave the time, or null where the sun gave it.
+//
+// Sunrise and Maghrib are the sky's wherever the sun rises and sets, under
+// every rule; a rule gives only what the sky does not.  Fajr ends the night
+// from the previous day's Maghrib to this sunrise, Isha begins the night from
+// this Maghrib to the next sunrise, and a rule that shares out a night shares
+// out that one.
 function solveDay(p, sun) {
   const { lat, lon, method, rule } = p;
   const date = { year: p.year, month: p.month, day: p.day };
   const s = sun.events(lat, lon, date, method, p.shadow);
+  const prev = shiftDate(date.year, date.month, date.day, -1);
+  const prevSunset = sun.events(lat, lon, prev, method, p.shadow).sunset;
   const nextSunrise = sun.sunrise(lat, lon, shiftDate(date.year, date.month, date.day, 1));
-  if (rule === 'lastday' && (p.noNight || !completeDay(s, nextSunrise, method))) return carryLastDay(p, s, sun);
-  const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: usableAsr(s, method), maghrib: s.sunset, isha: s.isha };
-  const by = { fajr: null, sunrise: null, dhuhr: null, asr: null, maghrib: null, isha: null };
+  const nightBefore = s.sunrise - prevSunset;
+  const nightAfter = nextSunrise - s.sunset;
+  // A share of a night bounds Fajr or gives it; either way Fajr keeps a
+  // minute and a half before the shown sunrise, and Isha after the shown
+  // Maghrib, so that the method's own minutes never put them out of order.
+  const off = (x) => (method.offsets[x] || 0) * MINUTE;
+  const fajrShare = (share) => Math.min(s.sunrise + off('sunrise') - 1.5 * MINUTE - off('fajr'),
+    s.sunrise - share * nightBefore);
+  const ishaShare = (share) => Math.max(s.sunset + off('maghrib') + 1.5 * MINUTE - off('isha'),
+    s.sunset + share * nightAfter);
   const twilightIsha = !method.ishaInterval;
+  const t = { fajr: s.fajr, sunrise: s.sunrise, dhuhr: s.noon, asr: usableAsr(s, method), maghrib: s.sunset, isha: twilightIsha ? s.isha : NaN };
+  const by = { fajr: null, sunrise: null, dhuhr: null, asr: null, maghrib: null, isha: null };
 
-  // Where the times come from when the place has no night.
-  const source = REFERENCE_LAT[rule] !== undefined ? rule : 'lat48';
-  let reference = null;
-  const ref = () => {
-    if (!reference) {
-      const refLat = Math.sign(lat || 1) * REFERENCE_LAT[source];
-      reference = solveDay({ ...p, lat: refLat, rule: 'share', noNight: false }, sun);
-    }
-    return reference;
+  // The reference latitude or the last complete day, asked for only when
+  // the sky leaves something open (lastday: on a day that is not complete).
+  const incomplete = p.noNight || !completeDay(s, nextSunrise, method);
+  let fb;
+  const from = () => {
+    if (fb === undefined) fb = fallbackSource(p, s, sun);
+    return fb;
   };
+  const lastday = rule === 'lastday';
+  const give = (prayer, value) => {
+    t[prayer] = value;
+    by[prayer] = from() ? from().name : rule;
+  };
+  const noSource = lastday && incomplete && !from();
 
-  const night = nextSunrise - s.sunset;
-  if (p.noNight || !isNum(night) || !isNum(s.sunrise) || !isNum(t.asr)) {
-    // No night to share out, or a sun too low at noon to cast a shadow: the
-    // night around the day (sunrise, Maghrib, Fajr and Isha) is the
-    // reference latitude's, and so is Asr where the place has none before
-    // that Maghrib.
-    const r = ref().exact;
-    for (const prayer of ['sunrise', 'maghrib', 'fajr', 'isha']) {
-      if (prayer === 'isha' && !twilightIsha) continue;
-      t[prayer] = r[prayer];
-      by[prayer] = source;
+  if (noSource) {
+    // No complete day in the year before: only Dhuhr.
+    for (const prayer of PRAYERS) if (prayer !== 'dhuhr') t[prayer] = NaN;
+  } else if (p.noNight) {
+    // A night too short to keep the shown prayers apart, or a day too short
+    // to keep Dhuhr, Asr and Maghrib apart: the whole day but Dhuhr from the
+    // reference latitude or the last complete day.
+    for (const prayer of PRAYERS) {
+      if (prayer === 'dhuhr' || (prayer === 'isha' && !twilightIsha)) continue;
+      give(prayer, from().at(prayer));
     }
-    if (!(t.asr < t.maghrib)) {
-      t.asr = r.asr;
-      by.asr = source;
-    }
-  } else if (method.seasonal) {
-    const dyy = daysSinceSolstice(dayOfYear(date.year, date.month, date.day), date.year, lat);
-    // Above 55 degrees a seventh of the night caps the seasonal twilight, so
-    // that short summer nights keep a time for Fajr.
-    const cap = Math.abs(lat) >= 55 ? night / 7 / MINUTE : Infinity;
-    const morning = Math.min(seasonalMorning(lat, dyy), cap);
-    const evening = Math.min(seasonalEvening(lat, dyy), cap);
-    const safeFajr = s.sunrise - morning * MINUTE;
-    const safeIsha = s.sunset + evening * MINUTE;
-    if (!isNum(t.fajr) || t.fajr < safeFajr) t.fajr = safeFajr;
-    if (!isNum(t.isha) || t.isha > safeIsha) t.isha = safeIsha;
-  } else if (rule === 'middle' || rule === 'seventh' || rule === 'angle') {
-    const r = rule;
-    const safeFajr = s.sunrise - nightPortion(r, method.fajr) * night;
-    if (!isNum(t.fajr) || t.fajr < safeFajr) { t.fajr = safeFajr; by.fajr = r; }
-    if (twilightIsha) {
-      const safeIsha = s.sunset + nightPortion(r, method.isha) * night;
-      if (!isNum(t.isha) || t.isha > safeIsha) { t.isha = safeIsha; by.isha = r; }
-    }
-  } else if (rule === 'share') {
-    // The reference latitude itself: where even there the sun does not reach
-    // the angle, the angle's share of the night.
-    if (!isNum(t.fajr)) t.fajr = s.sunrise - nightPortion('angle', method.fajr) * night;
-    if (twilightIsha && !isNum(t.isha)) t.isha = s.sunset + nightPortion('angle', method.isha) * night;
-  } else if (rule === 'lastday') {
-    // A complete day: the sun gives everything.
   } else {
-    const r = ref();
-    if (!isNum(t.fajr)) {
-      t.fajr = s.sunrise - ((r.exact.sunrise - r.exact.fajr) / r.night) * night;
-      by.fajr = rule;
+    if (!isNum(t.sunrise)) give('sunrise', from().at('sunrise'));
+    if (!isNum(t.maghrib)) give('maghrib', from().at('maghrib'));
+    if (!isNum(t.asr)) {
+      // The sun too low at noon for a shadow that grows by its length before
+      // it sets: where it sets, Asr takes the share of the afternoon (Dhuhr
+      // to Maghrib) that it has in the source; else the source's own Asr.
+      if (isNum(s.sunset)) {
+        const e = from().exact;
+        const share = s.noon + ((e.asr - e.dhuhr) / (e.maghrib - e.dhuhr)) * (s.sunset - s.noon);
+        // A minute and a half from the shown Dhuhr and Maghrib at least.
+        const early = s.noon + off('dhuhr') + 1.5 * MINUTE - off('asr');
+        const late = s.sunset + off('maghrib') - 1.5 * MINUTE - off('asr');
+        give('asr', late >= early ? Math.min(late, Math.max(early, share)) : share);
+      } else {
+        give('asr', from().at('asr'));
+      }
     }
-    if (twilightIsha && !isNum(t.isha)) {
-      t.isha = s.sunset + ((r.exact.isha - r.exact.maghrib) / r.night) * night;
-      by.isha = rule;
+    // Fajr, in the night before this sunrise.
+    // Where the sun does not rise, Fajr is the source's, as sunrise is (the
+    // dawn of a sun that stays below the horizon is no Fajr before a
+    // sunrise); where it rises without a night before, the sky's twilight or
+    // the source's twilight before that sunrise.
+    if (!isNum(nightBefore)) {
+      if (!isNum(s.sunrise)) give('fajr', from().at('fajr'));
+      else if (!isNum(t.fajr)) give('fajr', s.sunrise - from().fajrBefore);
+    } else if (method.seasonal) {
+      const dyy = daysSinceSolstice(dayOfYear(date.year, date.month, date.day), date.year, lat);
+      // Above 55 degrees a seventh of the night caps the seasonal twilight, so
+      // that short summer nights keep a time for Fajr.
+      const cap = Math.abs(lat) >= 55 ? nightBefore / 7 / MINUTE : Infinity;
+      const safe = Math.min(s.sunrise - Math.min(seasonalMorning(lat, dyy), cap) * MINUTE, fajrShare(0));
+      if (!isNum(t.fajr) || t.fajr < safe) t.fajr = safe;
+    } else if (rule === 'middle' || rule === 'seventh' || rule === 'angle') {
+      const safe = fajrShare(nightPortion(rule, method.fajr));
+      if (!isNum(t.fajr) || t.fajr < safe) { t.fajr = safe; by.fajr = rule; }
+    } else if (rule === 'share') {
+      // The reference latitude itself: where even there the sun does not
+      // reach the angle, the angle's share of the night.
+      if (!isNum(t.fajr)) t.fajr = fajrShare(nightPortion('angle', method.fajr));
+    } else if (!isNum(t.fajr)) {
+      if (lastday) give('fajr', s.sunrise - from().fajrBefore);
+      else give('fajr', fajrShare(from().fajrShare));
+    }
+    // Isha, in the night after this Maghrib.
+    if (twilightIsha) {
+      if (!isNum(nightAfter)) {
+        if (!isNum(s.sunset)) give('isha', from().at('isha'));
+        else if (!isNum(t.isha)) give('isha', s.sunset + from().ishaAfter);
+      } else if (method.seasonal) {
+        const dyy = daysSinceSolstice(dayOfYear(date.year, date.month, date.day), date.year, lat);
+        const cap = Math.abs(lat) >= 55 ? nightAfter / 7 / MINUTE : Infinity;
+        const safe = Math.max(s.sunset + Math.min(seasonalEvening(lat, dyy), cap) * MINUTE, ishaShare(0));
+        if (!isNum(t.isha) || t.isha > safe) t.isha = safe;
+      } else if (rule === 'middle' || rule === 'seventh' || rule === 'angle') {
+        const safe = ishaShare(nightPortion(rule, method.isha));
+        if (!isNum(t.isha) || t.isha > safe) { t.isha = safe; by.isha = rule; }
+      } else if (rule === 'share') {
+        if (!isNum(t.isha)) t.isha = ishaShare(nightPortion('angle', method.isha));
+      } else if (!isNum(t.isha)) {
+        if (lastday) give('isha', s.sunset + from().ishaAfter);
+        else give('isha', ishaShare(from().ishaShare));
+      }
     }
   }
 
   // A Maghrib by angle that would not come a minute before Isha gives way
   // to sunset.
-  if (method.maghribAngle && isNum(s.maghribAngle) && s.maghribAngle > t.maghrib && s.maghribAngle + MINUTE < t.isha) {
+  if (method.maghribAngle && by.maghrib === null && isNum(s.maghribAngle) && s.maghribAngle > t.maghrib && s.maghribAngle + MINUTE < t.isha) {
     t.maghrib = s.maghribAngle;
   }
   if (!twilightIsha) {
     const minutes = p.ramadan && method.ramadanIshaInterval ? method.ramadanIshaInterval : method.ishaInterval;
     t.isha = t.maghrib + minutes * MINUTE;
     by.isha = by.maghrib;
+    // Where that interval would reach the next Fajr, prayerDay keeps the two
+    // apart.
   }
-  return { exact: t, rule: by, night, carried: null };
+  return { exact: t, rule: by, nightBefore, nightAfter, carried: fb && fb.date ? fb.date : null };
 }
 
 // The minutes a screen shows: the method's offsets added, rounded.
@@ -459,18 +529,49 @@ export function prayerDay(opts, sun = PAGE_SUN) {
     if (k) date = shiftDate(date.year, date.month, date.day, k);
   }
   const p = { lat: opts.lat, lon: opts.lon, ...date, method, shadow, rule, ramadan: !!opts.ramadan };
-  let day = solveDay(p, sun);
-  let times = shownTimes(day.exact, method);
-  // A night so short that the method's own offsets would put its prayers
-  // out of order counts as no night at all.
-  if (!inOrder(times)) {
-    day = solveDay({ ...p, noNight: true }, sun);
-    times = shownTimes(day.exact, method);
-  }
+  const day = orderedDay(p, sun);
+  const exact = { ...day.exact };
+  const by = { ...day.rule };
+  // Each night's Fajr after that night's Isha, a minute at least: the days
+  // either side are worked out as this one is, and where the Isha of a night
+  // and the Fajr that ends it would come within a minute (or cross), both
+  // take the minutes either side of the point midway between them, inside
+  // that night.  The day before and the day after settle the same pair the
+  // same way.  (Ramadan is taken to be the same on the days either side.)
+  const before = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, -1) }, sun);
+  const after = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, 1) }, sun);
+  const f = apart(before.exact, day.exact, method);
+  if (f) { exact.fajr = f.fajr; by.fajr = by.fajr || rule; }
+  const i = apart(day.exact, after.exact, method);
+  if (i) { exact.isha = i.isha; by.isha = by.isha || rule; }
+  const times = shownTimes(exact, method);
   if (opts.adjust) {
     for (const prayer of PRAYERS) times[prayer] += (Number(opts.adjust[prayer]) || 0) * MINUTE;
   }
-  return { times, exact: day.exact, rule: day.rule, carried: day.carried };
+  return { times, exact, rule: by, carried: day.carried };
+}
+
+// One day by the rule; where the method's own offsets would put its shown
+// times out of order (a night or an afternoon shorter than its minutes),
+// the whole day but Dhuhr comes from the rule's source.
+function orderedDay(p, sun) {
+  const day = solveDay(p, sun);
+  if (inOrder(shownTimes(day.exact, p.method))) return day;
+  return solveDay({ ...p, noNight: true }, sun);
+}
+
+// The Isha of one day and the Fajr of the next, kept a shown minute apart
+// inside the night between Maghrib and sunrise; null where they already are.
+function apart(evening, morning, method) {
+  const off = (x) => (method.offsets[x] || 0) * MINUTE;
+  const isha = evening.isha + off('isha');
+  const fajr = morning.fajr + off('fajr');
+  if (!isNum(isha) || !isNum(fajr) || fajr - isha >= MINUTE) return null;
+  const start = evening.maghrib + off('maghrib') + 1.5 * MINUTE;
+  const end = morning.sunrise + off('sunrise') - 1.5 * MINUTE;
+  let mid = (isha + fajr) / 2;
+  if (isNum(start) && isNum(end) && end >= start) mid = Math.min(end, Math.max(start, mid));
+  return { isha: mid - MINUTE / 2 - off('isha'), fajr: mid + MINUTE / 2 - off('fajr') };
 }
 
 // The times to show (see prayerDay), NaN for a time that does not exist.

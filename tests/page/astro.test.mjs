@@ -41,7 +41,15 @@ test('every prayer time but Asr is within one minute of adhan', () => {
     const [year, month, day] = c.date;
     const mine = prayerTimes({ lat: c.city.lat, lon: c.city.lon, year, month, day, method: c.method, asr: c.asr, highLat: c.rule });
     const theirs = oracle(c.city, c.date, c.method, c.asr, c.rule);
-    for (const p of PRAYERS.filter((x) => x !== 'asr')) {
+    // Where adhan puts a Fajr before the Isha of the night it ends (a fixed
+    // Isha interval longer than half a short night), the page keeps the two
+    // a minute apart instead: those times are not compared.
+    const shift = (k) => { const d = new Date(Date.UTC(year, month - 1, day + k)); return [d.getUTCFullYear(), d.getUTCMonth() + 1, d.getUTCDate()]; };
+    const crossed = {
+      fajr: oracle(c.city, shift(-1), c.method, c.asr, c.rule).isha >= theirs.fajr,
+      isha: theirs.isha >= oracle(c.city, shift(1), c.method, c.asr, c.rule).fajr,
+    };
+    for (const p of PRAYERS.filter((x) => x !== 'asr' && !crossed[x])) {
       // Compared as the minutes a screen shows: the oracle's results may
       // carry seconds, ours are whole minutes.
       const diff = Math.abs(Math.floor(mine[p] / 60000) - Math.floor(theirs[p] / 60000));

@@ -2,8 +2,8 @@
 // circle every prayer has a time every day, in order.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prayerDay, METHODS, PRAYERS, HIGH_LAT_RULES, REFERENCE_LAT } from '../../page/src/astro.mjs';
-import { addDays } from './oracles.mjs';
+import { prayerDay, METHODS, PRAYERS, HIGH_LAT_RULES, REFERENCE_LAT, PAGE_SUN } from '../../page/src/astro.mjs';
+import { addDays, astronomyEngineSun } from './oracles.mjs';
 
 const MIN = 60000;
 const TROMSO = { lat: 69.6492, lon: 18.9553 };
@@ -15,22 +15,65 @@ const iso = (d) => d && d.year + '-' + d.month + '-' + d.day;
 // Maghrib with a low Isha, the seasonal curve, the steepest angle (20).
 const KINDS = ['mwl', 'ummalqura', 'tehran', 'moonsighting', 'singapore', 'turkey', 'dubai'];
 
-test('66 to 72 degrees, north and south: every prayer has a time every day, in order', () => {
+// Over a whole year at one place, by one model of the sun: every prayer has
+// a time, the six are in order, each night's Fajr comes a minute or more
+// after that night's Isha, and sunrise and Maghrib are the sun's own
+// wherever it rises and sets.  Returns the failures, and counts in `seen`
+// the days on which a rule gave any time.
+function yearFailures(place, method, highLat, asr, sun, seen) {
   const failures = [];
-  for (const lat of [66, 68, 70, 72, -69]) {
+  const m = METHODS[method];
+  const shadow = asr === 'hanafi' ? 2 : 1;
+  let prev = null;
+  for (let i = -1; i < 365; i++) {
+    const date = addDays({ year: 2026, month: 1, day: 1 }, i);
+    const d = prayerDay({ ...place, ...date, method, highLat, asr }, sun);
+    const label = `${place.lat},${place.lon} ${method} ${highLat} ${iso(date)}`;
+    if (prev && !(d.times.fajr - prev.times.isha >= MIN)) failures.push(`${label}: Fajr ${hm(d.times.fajr)} after Isha ${hm(prev.times.isha)}`);
+    prev = d;
+    if (i < 0) continue;
+    const t = PRAYERS.map((p) => d.times[p]);
+    if (!(t.every(Number.isFinite) && t.every((x, j) => j === 0 || x > t[j - 1]))) {
+      failures.push(`${label}: ${PRAYERS.map((p) => p + ' ' + hm(d.times[p])).join(' ')}`);
+    }
+    const e = sun.events(place.lat, place.lon, date, m, shadow);
+    for (const [p, sky] of [['sunrise', e.sunrise], ['maghrib', e.sunset]]) {
+      if (Number.isFinite(sky) && d.rule[p] !== null) failures.push(`${label}: ${p} ${hm(d.exact[p])} by ${d.rule[p]}, the sun's ${hm(sky)}`);
+    }
+    if (PRAYERS.some((p) => d.rule[p])) seen.ruled++;
+  }
+  return failures;
+}
+
+test('50 to 72 degrees, north and south: every day in order, each night\'s Fajr after its Isha, the sun\'s sunrise and Maghrib kept', (t) => {
+  const failures = [];
+  const seen = { ruled: 0 };
+  for (const lat of [52.52, 59.91, 64.15, 66, 68, 69.65, 70, 72, -69]) {
     for (const highLat of HIGH_LAT_RULES) {
       KINDS.forEach((method, k) => {
-        const asr = k % 2 ? 'hanafi' : 'shafi';
-        for (let i = 0; i < 365; i++) {
-          const date = addDays({ year: 2026, month: 1, day: 1 }, i);
-          const d = dayOf({ lat, lon: 18.9553 }, date, method, highLat, asr);
-          const t = PRAYERS.map((p) => d.times[p]);
-          const ok = t.every(Number.isFinite) && t.every((x, j) => j === 0 || x > t[j - 1]);
-          if (!ok) failures.push(`${lat} ${method} ${highLat} ${iso(date)}: ${PRAYERS.map((p) => p + ' ' + hm(d.times[p])).join(' ')}`);
-        }
+        failures.push(...yearFailures({ lat, lon: 18.9553 }, method, highLat, k % 2 ? 'hanafi' : 'shafi', PAGE_SUN, seen));
       });
     }
   }
+  t.diagnostic(`days on which a rule gave a time: ${seen.ruled}`);
+  assert.deepEqual(failures.slice(0, 20), []);
+});
+
+test('the same by astronomy-engine\'s sun, at a handful of places and rules', (t) => {
+  const ae = astronomyEngineSun();
+  const failures = [];
+  const seen = { ruled: 0 };
+  for (const [lat, lon, method, highLat, asr] of [
+    [52.52, 13.405, 'mwl', 'middle', 'shafi'], // Berlin
+    [59.9139, 10.7522, 'ummalqura', 'seventh', 'hanafi'], // Oslo
+    [64.1466, -21.9426, 'mwl', 'lastday', 'shafi'], // Reykjavik
+    [69.6492, 18.9553, 'qatar', 'lat48', 'shafi'], // Tromsø
+    [69.6492, 18.9553, 'moonsighting', 'angle', 'hanafi'],
+    [69.6492, 18.9553, 'isna', 'lastday', 'shafi'],
+  ]) {
+    failures.push(...yearFailures({ lat, lon }, method, highLat, asr, ae, seen));
+  }
+  t.diagnostic(`days on which a rule gave a time: ${seen.ruled}`);
   assert.deepEqual(failures.slice(0, 20), []);
 });
 
@@ -65,18 +108,24 @@ test('the nearest latitude with a night: Fajr and Isha take the share of the nig
     const place = date.month === 6 ? { lat: 60, lon: 10 } : TROMSO;
     const here = dayOf(place, date, method, rule);
     const next = dayOf(place, addDays(date, 1), method, rule);
+    const prev = dayOf(place, addDays(date, -1), method, rule);
     const refPlace = { ...place, lat: REFERENCE_LAT[rule] };
     const there = dayOf(refPlace, date, method, 'middle');
     const thereNext = dayOf(refPlace, addDays(date, 1), method, 'middle');
-    const night = next.exact.sunrise - here.exact.maghrib;
-    const refNight = thereNext.exact.sunrise - there.exact.maghrib;
+    const therePrev = dayOf(refPlace, addDays(date, -1), method, 'middle');
+    // Fajr's share of the night that ends at it, Isha's of the night that
+    // begins at Maghrib, here and there.
+    const nightBefore = here.exact.sunrise - prev.exact.maghrib;
+    const nightAfter = next.exact.sunrise - here.exact.maghrib;
+    const refBefore = there.exact.sunrise - therePrev.exact.maghrib;
+    const refAfter = thereNext.exact.sunrise - there.exact.maghrib;
     assert.equal(here.rule.fajr, rule);
     assert.equal(here.rule.isha, rule);
     assert.equal(here.rule.maghrib, null);
-    const fajrShare = (here.exact.sunrise - here.exact.fajr) / night;
-    const ishaShare = (here.exact.isha - here.exact.maghrib) / night;
-    assert.ok(Math.abs(fajrShare - (there.exact.sunrise - there.exact.fajr) / refNight) < 1e-9, `${rule} fajr share ${fajrShare}`);
-    assert.ok(Math.abs(ishaShare - (there.exact.isha - there.exact.maghrib) / refNight) < 1e-9, `${rule} isha share ${ishaShare}`);
+    const fajrShare = (here.exact.sunrise - here.exact.fajr) / nightBefore;
+    const ishaShare = (here.exact.isha - here.exact.maghrib) / nightAfter;
+    assert.ok(Math.abs(fajrShare - (there.exact.sunrise - there.exact.fajr) / refBefore) < 1e-9, `${rule} fajr share ${fajrShare}`);
+    assert.ok(Math.abs(ishaShare - (there.exact.isha - there.exact.maghrib) / refAfter) < 1e-9, `${rule} isha share ${ishaShare}`);
   }
   // Where the sun reaches the angle, the rule leaves the time alone.
   const london = dayOf({ lat: 51.5074, lon: -0.1278 }, { year: 2026, month: 5, day: 20 }, 'ummalqura', 'lat48');
@@ -95,11 +144,27 @@ test('the last day: the times of the last complete day, by their distance from s
     for (let d = addDays(from, 1); iso(d) !== iso(addDays(date, 1)); d = addDays(d, 1)) {
       assert.deepEqual(dayOf(TROMSO, d, method, 'lastday').carried, from, iso(d));
     }
+    // What the sky does not give is carried: where the sun rises and sets
+    // (15 April), only Fajr and Isha, as long before sunrise and after
+    // Maghrib as on that day; where it does not (the solstices), sunrise and
+    // Maghrib with them, every time by its distance from solar noon.
+    const polar = date.month !== 4;
+    assert.deepEqual(['sunrise', 'maghrib', 'fajr', 'isha'].map((p) => here.rule[p]),
+      polar ? ['lastday', 'lastday', 'lastday', 'lastday'] : [null, null, 'lastday', 'lastday'], iso(date));
     for (const p of PRAYERS) {
-      const expected = here.exact.dhuhr + (then.exact[p] - then.exact.dhuhr);
-      assert.ok(Math.abs(here.exact[p] - expected) < 1, `${iso(date)} ${p}`);
-      assert.equal(here.rule[p], p === 'dhuhr' ? null : 'lastday');
+      if (here.rule[p] === null) continue;
+      assert.equal(here.rule[p], 'lastday', `${iso(date)} ${p}`);
+      let expected = here.exact.dhuhr + (then.exact[p] - then.exact.dhuhr);
+      if (!polar && p === 'fajr') expected = here.exact.sunrise - (then.exact.sunrise - then.exact.fajr);
+      if (!polar && p === 'isha') expected = here.exact.maghrib + (then.exact.isha - then.exact.maghrib);
+      // Unless the night is too short for both: then the Isha before and
+      // the Fajr after take the minutes either side of its middle.
+      const squeezed = (p === 'fajr' && here.times.fajr - dayOf(TROMSO, addDays(date, -1), method, 'lastday').times.isha === MIN)
+        || (p === 'isha' && dayOf(TROMSO, addDays(date, 1), method, 'lastday').times.fajr - here.times.isha === MIN);
+      assert.ok(Math.abs(here.exact[p] - expected) < 1 || (!polar && squeezed), `${iso(date)} ${p}`);
     }
+    // The sun gives Asr at midsummer, and it is kept.
+    if (date.month === 6) assert.equal(here.rule.asr, null);
   }
   // A complete day keeps its own times.
   const march = dayOf(TROMSO, { year: 2026, month: 3, day: 1 }, 'mwl', 'lastday');
@@ -113,10 +178,17 @@ test('middle, seventh and angle: a share of the night bounds Fajr and Isha', () 
   for (const [rule, share] of [['middle', () => 1 / 2], ['seventh', () => 1 / 7], ['angle', (a) => a / 60]]) {
     const d = dayOf(oslo, date, 'mwl', rule);
     const next = dayOf(oslo, addDays(date, 1), 'mwl', rule);
-    const night = next.exact.sunrise - d.exact.maghrib;
+    const prev = dayOf(oslo, addDays(date, -1), 'mwl', rule);
+    // Fajr ends the night before, Isha begins the night after.
+    const nightBefore = d.exact.sunrise - prev.exact.maghrib;
+    const nightAfter = next.exact.sunrise - d.exact.maghrib;
+    // The middle of the night is both bounds: Isha takes the half minute
+    // before it, Fajr the half minute after.
+    const half = rule === 'middle' ? MIN / 2 : 0;
     assert.equal(d.rule.fajr, rule);
-    assert.ok(Math.abs(d.exact.fajr - (d.exact.sunrise - share(METHODS.mwl.fajr) * night)) < 1, rule);
-    assert.ok(Math.abs(d.exact.isha - (d.exact.maghrib + share(METHODS.mwl.isha) * night)) < 1, rule);
+    assert.ok(Math.abs(d.exact.fajr - (d.exact.sunrise - share(METHODS.mwl.fajr) * nightBefore + half)) < 1, rule);
+    assert.ok(Math.abs(d.exact.isha - (d.exact.maghrib + share(METHODS.mwl.isha) * nightAfter - half)) < 1, rule);
+    assert.ok(next.times.fajr - d.times.isha >= MIN, rule);
   }
   // Without a night the three borrow from 48.5 degrees, and say so.
   const polar = dayOf(TROMSO, { year: 2026, month: 6, day: 21 }, 'mwl', 'seventh');
