@@ -29,9 +29,15 @@ export const LAST_YEAR = 1500;
 // The official calendar begins Ramadan 1364 on 1945-08-09, a day later than
 // the source; with Sha'ban at 29 days and Ramadan at 29, every later month
 // keeps the source's start.
+//
+// Jumada I and II 1427: the source has 29 and 30 days, beginning Jumada II on
+// 2006-06-26; the official calendar (and ICU's islamic-umalqura) begins it on
+// 2006-06-27, with 30 and 29 days, so Rajab starts on the same day in both.
 export const CORRECTIONS = [
   { year: 1364, month: 8, source: 28, length: 29 },
   { year: 1364, month: 9, source: 30, length: 29 },
+  { year: 1427, month: 5, source: 29, length: 30 },
+  { year: 1427, month: 6, source: 30, length: 29 },
 ];
 
 export function readSource() {

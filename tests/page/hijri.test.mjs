@@ -39,6 +39,8 @@ test('every day of 2000 to 2076, month boundaries and every adjustment included,
     for (let adj = -2; adj <= 2; adj++) {
       const h = hijriDate(civil(t), adj);
       const want = oracle.get(t + adj * DAY);
+      // Months the generator corrects differ from the source by design.
+      if (corrected(h.year, h.month) || corrected(want[0], want[1])) continue;
       if (h.arithmetic || h.year !== want[0] || h.month !== want[1] || h.day !== want[2]) {
         failures.push(`${isoOf(civil(t))} ${adj}: ${h.year}/${h.month}/${h.day} vs ${want.join('/')}`);
       }
@@ -65,12 +67,41 @@ test('every month of 1356 to 1500: start and length as moment-hijri gives them, 
       // months), and shares the source's 28-day Sha'ban 1364.
       const g = converter.toGregorian(y, m, 1);
       const h = hijriDate({ year: g.gy, month: g.gm, day: g.gd }, 0);
-      const known = (y === 1446 && m === 6) || (y === 1485 && m === 10) || (y === 1364 && m === 9);
+      const known = (y === 1446 && m === 6) || (y === 1485 && m === 10) || (y === 1364 && m === 9) || (y === 1427 && m === 6);
       const agrees = h.year === y && h.month === m && h.day === 1;
       if (agrees === known) failures.push(`${y}/${m} by hijri-converter on ${g.gy}-${g.gm}-${g.gd}: ${h.year}/${h.month}/${h.day}`);
     }
   }
   assert.deepEqual(failures, []);
+});
+
+// ICU's islamic-umalqura calendar (the runtime's own, from a table that
+// neither package shares) is the independent source. From Muharram 1420 (the
+// calendar's present rule, 1999) to Safar 1451 (2029) the carried table
+// agrees with it on every day; before and after, ICU's months follow another
+// reckoning and many begin a day or two apart (page/README.md): those are
+// counted.
+test('every day of the table against ICU\'s Umm al-Qura calendar: the same from 1420 to Safar 1451', (t) => {
+  const fmt = new Intl.DateTimeFormat('en-u-ca-islamic-umalqura', { timeZone: 'UTC', year: 'numeric', month: 'numeric', day: 'numeric' });
+  const failures = [];
+  const apart = new Map();
+  for (let ms = Date.UTC(1937, 2, 14); ms <= Date.UTC(2077, 10, 16); ms += DAY) {
+    const p = Object.fromEntries(fmt.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+    const [y, m, d] = [parseInt(p.year, 10), Number(p.month), Number(p.day)];
+    const h = hijriDate(civil(ms), 0);
+    const same = h.year === y && h.month === m && h.day === d;
+    const inside = y * 12 + m >= 1420 * 12 + 1 && y * 12 + m <= 1451 * 12 + 2;
+    if (inside && !same) failures.push(`${isoOf(civil(ms))}: ${h.year}/${h.month}/${h.day} vs ICU ${y}/${m}/${d}`);
+    if (!same) apart.set(h.year * 12 + h.month, (apart.get(h.year * 12 + h.month) || 0) + 1);
+  }
+  t.diagnostic(`months of the table with days that ICU dates otherwise: ${apart.size} of ${(LAST_YEAR - FIRST_YEAR + 1) * 12}`);
+  assert.deepEqual(failures.slice(0, 20), []);
+  // The month that the source had a day off.
+  assert.deepEqual(['2006-06-26', '2006-06-27', '2006-07-25', '2006-07-26'].map((x) => {
+    const [y, m, d] = x.split('-').map(Number);
+    const h = hijriDate({ year: y, month: m, day: d }, 0);
+    return [h.month, h.day];
+  }), [[5, 30], [6, 1], [6, 29], [7, 1]]);
 });
 
 test('dates the Umm al-Qura calendar publishes', () => {
