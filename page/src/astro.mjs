@@ -115,21 +115,79 @@ const HORIZON = -(50 / 60);
 // Calculation methods: twilight angles, Isha as a fixed interval where the
 // authority uses one, and the minute offsets that each authority publishes
 // with its method (a safety margin after the zenith, and the Diyanet's and
-// Dubai's own offsets).
+// Dubai's own offsets).  `source` says where each comes from (page/README.md
+// has the same table); the settings list the methods from here.
 export const METHODS = {
-  mwl: { name: 'رابطة العالم الإسلامي', fajr: 18, isha: 17, offsets: { dhuhr: 1 } },
-  egypt: { name: 'الهيئة المصرية العامة للمساحة', fajr: 19.5, isha: 17.5, offsets: { dhuhr: 1 } },
-  karachi: { name: 'جامعة العلوم الإسلامية بكراتشي', fajr: 18, isha: 18, offsets: { dhuhr: 1 } },
-  ummalqura: { name: 'أم القرى', fajr: 18.5, ishaInterval: 90, ramadanIshaInterval: 120, offsets: {} },
-  isna: { name: 'الجمعية الإسلامية لأمريكا الشمالية', fajr: 15, isha: 15, offsets: { dhuhr: 1 } },
-  dubai: { name: 'دبي', fajr: 18.2, isha: 18.2, offsets: { sunrise: -3, dhuhr: 3, asr: 3, maghrib: 3 } },
-  kuwait: { name: 'الكويت', fajr: 18, isha: 17.5, offsets: {} },
-  qatar: { name: 'قطر', fajr: 18, ishaInterval: 90, offsets: {} },
-  singapore: { name: 'سنغافورة', fajr: 20, isha: 18, offsets: { dhuhr: 1 }, roundUp: true },
-  turkey: { name: 'رئاسة الشؤون الدينية التركية', fajr: 18, isha: 17, offsets: { sunrise: -7, dhuhr: 5, asr: 4, maghrib: 7 } },
-  tehran: { name: 'معهد الجيوفيزياء بطهران', fajr: 17.7, isha: 14, maghribAngle: 4.5, offsets: {} },
-  moonsighting: { name: 'لجنة رؤية الهلال', fajr: 18, isha: 18, seasonal: true, offsets: { dhuhr: 5, maghrib: 3 } },
+  mwl: { name: 'رابطة العالم الإسلامي', fajr: 18, isha: 17, offsets: { dhuhr: 1 },
+    source: 'Muslim World League: Fajr 18, Isha 17 degrees' },
+  egypt: { name: 'الهيئة المصرية العامة للمساحة', fajr: 19.5, isha: 17.5, offsets: { dhuhr: 1 },
+    source: 'Egyptian General Authority of Survey: Fajr 19.5, Isha 17.5 degrees' },
+  karachi: { name: 'جامعة العلوم الإسلامية بكراتشي', fajr: 18, isha: 18, offsets: { dhuhr: 1 },
+    source: 'University of Islamic Sciences, Karachi: Fajr and Isha 18 degrees' },
+  ummalqura: { name: 'أم القرى', fajr: 18.5, ishaInterval: 90, ramadanIshaInterval: 120, offsets: {},
+    source: 'Umm al-Qura calendar of Saudi Arabia: Fajr 18.5 degrees, Isha 90 minutes after Maghrib, 120 in Ramadan' },
+  isna: { name: 'الجمعية الإسلامية لأمريكا الشمالية', fajr: 15, isha: 15, offsets: { dhuhr: 1 },
+    source: 'Islamic Society of North America: Fajr and Isha 15 degrees' },
+  dubai: { name: 'دبي', fajr: 18.2, isha: 18.2, offsets: { sunrise: -3, dhuhr: 3, asr: 3, maghrib: 3 },
+    source: "Dubai's Islamic Affairs and Charitable Activities Department timetables: 18.2 degrees, sunrise -3, Dhuhr, Asr, Maghrib +3 minutes" },
+  kuwait: { name: 'الكويت', fajr: 18, isha: 17.5, offsets: {},
+    source: "Kuwait's Ministry of Awqaf: Fajr 18, Isha 17.5 degrees" },
+  qatar: { name: 'قطر', fajr: 18, ishaInterval: 90, offsets: {},
+    source: "Qatar's Ministry of Awqaf: Fajr 18 degrees, Isha 90 minutes after Maghrib" },
+  gulf: { name: 'منطقة الخليج', fajr: 19.5, ishaInterval: 90, offsets: {},
+    source: 'Gulf region (fixed Isha interval): Fajr 19.5 degrees, Isha 90 minutes after Maghrib' },
+  singapore: { name: 'سنغافورة', fajr: 20, isha: 18, offsets: { dhuhr: 1 }, roundUp: true,
+    source: 'Majlis Ugama Islam Singapura (MUIS): Fajr 20, Isha 18 degrees' },
+  jakim: { name: 'ماليزيا (إدارة التنمية الإسلامية)', fajr: 20, isha: 18, offsets: { dhuhr: 1 },
+    source: 'Jabatan Kemajuan Islam Malaysia (JAKIM): Fajr 20, Isha 18 degrees' },
+  kemenag: { name: 'إندونيسيا (وزارة الشؤون الدينية)', fajr: 20, isha: 18, offsets: { dhuhr: 1 },
+    source: 'Kementerian Agama Republik Indonesia (KEMENAG): Fajr 20, Isha 18 degrees' },
+  turkey: { name: 'رئاسة الشؤون الدينية التركية', fajr: 18, isha: 17, offsets: { sunrise: -7, dhuhr: 5, asr: 4, maghrib: 7 },
+    source: "Diyanet: Fajr 18, Isha 17 degrees and its published temkin minutes" },
+  tehran: { name: 'معهد الجيوفيزياء بطهران', fajr: 17.7, isha: 14, maghribAngle: 4.5, offsets: {},
+    source: 'Institute of Geophysics, University of Tehran: Fajr 17.7, Isha 14 degrees, Maghrib at 4.5 degrees' },
+  jafari: { name: 'الجعفري (مؤسسة ليفا، قم)', fajr: 16, isha: 14, maghribAngle: 4, offsets: {},
+    source: 'Shia Ithna Ashari, Leva Institute, Qum: Fajr 16, Isha 14 degrees, Maghrib at 4 degrees' },
+  france: { name: 'اتحاد المنظمات الإسلامية في فرنسا', fajr: 12, isha: 12, offsets: {},
+    source: "Union des Organisations Islamiques de France (now Musulmans de France): Fajr and Isha 12 degrees" },
+  russia: { name: 'الإدارة الدينية لمسلمي روسيا', fajr: 16, isha: 15, offsets: {},
+    source: 'Spiritual Administration of Muslims of Russia: Fajr 16, Isha 15 degrees' },
+  morocco: { name: 'المغرب (وزارة الأوقاف)', fajr: 19, isha: 17, offsets: { sunrise: -3, dhuhr: 5, maghrib: 5 },
+    source: "Morocco's Ministry of Habous and Islamic Affairs: Fajr 19, Isha 17 degrees, sunrise -3, Dhuhr +5, Maghrib +5 minutes" },
+  algeria: { name: 'الجزائر (وزارة الشؤون الدينية)', fajr: 18, isha: 17, offsets: { maghrib: 3 },
+    source: "Algeria's Ministry of Religious Affairs and Wakfs: Fajr 18, Isha 17 degrees, Maghrib +3 minutes" },
+  moonsighting: { name: 'لجنة رؤية الهلال', fajr: 18, isha: 18, seasonal: true, offsets: { dhuhr: 5, maghrib: 3 },
+    source: 'Moonsighting Committee Worldwide (Khalid Shaukat): seasonal twilight, Dhuhr +5, Maghrib +3 minutes' },
+  // The mosque's own: its settings give the angles (or Isha's minutes after
+  // Maghrib) and per-prayer minutes, within CUSTOM_LIMITS (customMethod).
+  custom: { name: 'طريقة مخصصة', fajr: 18, isha: 17, offsets: {}, custom: true,
+    source: "the mosque's own authority: Fajr and Isha angles, or Isha minutes after Maghrib, and per-prayer minutes" },
 };
+
+// What the custom method may be given: angles in degrees, Isha's interval
+// in minutes (0: by its angle), each prayer's offset in minutes.
+export const CUSTOM_LIMITS = { fajr: [10, 25], isha: [10, 25], ishaMinutes: [0, 180], offset: [-30, 30] };
+
+const within = (v, [lo, hi], fallback) => {
+  const n = v === null || v === undefined || v === '' ? NaN : Number(v);
+  return Number.isFinite(n) ? Math.min(hi, Math.max(lo, n)) : fallback;
+};
+
+// The method object of the mosque's own settings ({ fajr, isha, ishaMinutes,
+// offsets }), held within CUSTOM_LIMITS.
+export function customMethod(c = {}) {
+  const base = METHODS.custom;
+  const offsets = {};
+  for (const p of ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']) {
+    const v = Math.round(within(c.offsets && c.offsets[p], CUSTOM_LIMITS.offset, 0));
+    if (v) offsets[p] = v;
+  }
+  const m = { name: base.name, fajr: within(c.fajr, CUSTOM_LIMITS.fajr, base.fajr), offsets, custom: true };
+  const minutes = Math.round(within(c.ishaMinutes, CUSTOM_LIMITS.ishaMinutes, 0));
+  if (minutes > 0) m.ishaInterval = minutes;
+  else m.isha = within(c.isha, CUSTOM_LIMITS.isha, base.isha);
+  return m;
+}
 
 export const PRAYERS = ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha'];
 

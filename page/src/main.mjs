@@ -2,7 +2,7 @@
 
 import { createBridge, parseReply, HEARTBEAT_MS } from './bridge.mjs';
 import { createClock } from './clock.mjs';
-import { METHODS } from './astro.mjs';
+import { METHODS, customMethod } from './astro.mjs';
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
 import { displayState, soundsDue } from './schedule.mjs';
 import { CITIES, loadSettings, saveSettings, defaultSettings } from './settings.mjs';
@@ -420,6 +420,10 @@ function openSettings() {
   f.tz.value = s.location.tz;
   f.placeName.value = s.location.name;
   fillSelect(f.method, Object.keys(METHODS).map((k) => [k, METHODS[k].name]), s.method);
+  f.cmFajr.value = s.customMethod.fajr;
+  f.cmIsha.value = s.customMethod.isha;
+  f.cmIshaMinutes.value = s.customMethod.ishaMinutes;
+  showCustomMethod();
   fillSelect(f.asr, [['shafi', 'الجمهور (شافعي)'], ['hanafi', 'حنفي']], s.asr);
   fillSelect(f.highLat, Object.keys(HIGHLAT).map((k) => [k, HIGHLAT[k]]), s.highLat);
   showHighLatHelp();
@@ -464,6 +468,11 @@ function showHighLatHelp() {
   $('highlat-help').textContent = HIGHLAT_HELP[$('settings-form').highLat.value] || '';
 }
 
+// The custom method's angles and minutes, shown only while it is chosen.
+function showCustomMethod() {
+  $('custom-method').hidden = $('settings-form').method.value !== 'custom';
+}
+
 function closeSettings() {
   $('settings').hidden = true;
 }
@@ -490,6 +499,8 @@ function readForm() {
     s.highLat = f.highLat.value;
   }
   s.asr = f.asr.value;
+  const cm = customMethod({ fajr: f.cmFajr.value, isha: f.cmIsha.value, ishaMinutes: f.cmIshaMinutes.value, offsets: s.customMethod.offsets });
+  s.customMethod = { ...s.customMethod, fajr: cm.fajr, isha: cm.isha || s.customMethod.isha, ishaMinutes: cm.ishaInterval || 0 };
   for (const p of Object.keys(s.adjust)) s.adjust[p] = Math.round(Number(f['adj_' + p].value) || 0);
   for (const p of Object.keys(s.iqama)) {
     s.iqama[p] = { mode: f['iqmode_' + p].value, minutes: Math.max(0, Math.round(Number(f['iqmin_' + p].value) || 0)), time: f['iqtime_' + p].value };
@@ -564,6 +575,7 @@ function wireSettingsForm() {
   more.wire();
   f.addEventListener('submit', applySettings);
   f.highLat.addEventListener('change', showHighLatHelp);
+  f.method.addEventListener('change', showCustomMethod);
   $('settings-cancel').addEventListener('click', closeSettings);
   $('settings-reset').addEventListener('click', () => {
     settings = defaultSettings();

@@ -1,7 +1,7 @@
 // A day's schedule (adhan and iqama of each prayer, Jumu'ah on Friday) and
 // the state of the display at an instant.
 
-import { prayerDay, PRAYERS } from './astro.mjs';
+import { prayerDay, PRAYERS, customMethod } from './astro.mjs';
 import { zoneParts, addDays, hijriDate, parseOffset } from './calendar.mjs';
 import { givenTimes } from './timetable.mjs';
 import { refineState, jumuahQuietMs } from './day-modes.mjs';
@@ -87,7 +87,8 @@ function computeDay(settings, date) {
   if (!given || PRAYERS.some((p) => !given.times[p])) {
     const solved = prayerDay({
       lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
-      method: settings.method, asr: settings.asr, highLat: settings.highLat,
+      method: settings.method === 'custom' ? customMethod(settings.customMethod) : settings.method,
+      asr: settings.asr, highLat: settings.highLat,
       adjust: settings.adjust, ramadan, localNoon: zoneInstant(date, 12, 0, loc.tz),
     });
     times = { ...solved.times };

@@ -28,17 +28,17 @@ export const CITIES = [
   { id: 'khartoum', name: 'الخرطوم', lat: 15.5007, lon: 32.5599, tz: 'Africa/Khartoum', method: 'egypt' },
   { id: 'tripoli', name: 'طرابلس', lat: 32.8872, lon: 13.1913, tz: 'Africa/Tripoli', method: 'mwl' },
   { id: 'tunis', name: 'تونس', lat: 36.8065, lon: 10.1815, tz: 'Africa/Tunis', method: 'mwl' },
-  { id: 'algiers', name: 'الجزائر', lat: 36.7538, lon: 3.0588, tz: 'Africa/Algiers', method: 'mwl' },
-  { id: 'rabat', name: 'الرباط', lat: 34.0209, lon: -6.8416, tz: 'Africa/Casablanca', method: 'mwl' },
-  { id: 'casablanca', name: 'الدار البيضاء', lat: 33.5731, lon: -7.5898, tz: 'Africa/Casablanca', method: 'mwl' },
+  { id: 'algiers', name: 'الجزائر', lat: 36.7538, lon: 3.0588, tz: 'Africa/Algiers', method: 'algeria' },
+  { id: 'rabat', name: 'الرباط', lat: 34.0209, lon: -6.8416, tz: 'Africa/Casablanca', method: 'morocco' },
+  { id: 'casablanca', name: 'الدار البيضاء', lat: 33.5731, lon: -7.5898, tz: 'Africa/Casablanca', method: 'morocco' },
   { id: 'istanbul', name: 'إسطنبول', lat: 41.0082, lon: 28.9784, tz: 'Europe/Istanbul', method: 'turkey' },
   { id: 'tehran', name: 'طهران', lat: 35.6892, lon: 51.389, tz: 'Asia/Tehran', method: 'tehran' },
   { id: 'karachi', name: 'كراتشي', lat: 24.8607, lon: 67.0011, tz: 'Asia/Karachi', method: 'karachi' },
   { id: 'lahore', name: 'لاهور', lat: 31.5204, lon: 74.3587, tz: 'Asia/Karachi', method: 'karachi' },
   { id: 'dhaka', name: 'دكا', lat: 23.8103, lon: 90.4125, tz: 'Asia/Dhaka', method: 'karachi' },
-  { id: 'kualalumpur', name: 'كوالالمبور', lat: 3.139, lon: 101.6869, tz: 'Asia/Kuala_Lumpur', method: 'singapore' },
+  { id: 'kualalumpur', name: 'كوالالمبور', lat: 3.139, lon: 101.6869, tz: 'Asia/Kuala_Lumpur', method: 'jakim' },
   { id: 'singapore', name: 'سنغافورة', lat: 1.3521, lon: 103.8198, tz: 'Asia/Singapore', method: 'singapore' },
-  { id: 'jakarta', name: 'جاكرتا', lat: -6.2088, lon: 106.8456, tz: 'Asia/Jakarta', method: 'singapore' },
+  { id: 'jakarta', name: 'جاكرتا', lat: -6.2088, lon: 106.8456, tz: 'Asia/Jakarta', method: 'kemenag' },
   { id: 'london', name: 'لندن', lat: 51.5074, lon: -0.1278, tz: 'Europe/London', method: 'moonsighting' },
   { id: 'paris', name: 'باريس', lat: 48.8566, lon: 2.3522, tz: 'Europe/Paris', method: 'mwl' },
   { id: 'berlin', name: 'برلين', lat: 52.52, lon: 13.405, tz: 'Europe/Berlin', method: 'mwl' },
@@ -60,6 +60,10 @@ export function defaultSettings() {
     method: city.method,
     asr: 'shafi',
     highLat: 'middle',
+    // The custom method: angles, or Isha minutes after Maghrib (0: by the
+    // angle), and each prayer's minutes (astro's customMethod holds them
+    // within its limits).
+    customMethod: { fajr: 18, isha: 17, ishaMinutes: 0, offsets: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 } },
     adjust: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
     iqama: {
       fajr: { mode: 'after', minutes: 25, time: '05:00' },

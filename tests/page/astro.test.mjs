@@ -27,9 +27,12 @@ function oracle(city, [y, m, d], method, asr, rule) {
 
 const fmt = (ms) => (Number.isNaN(ms) ? 'NaN' : new Date(ms).toISOString().slice(0, 16));
 
-const cases = CASES;
+// adhan knows twelve of the page's methods; the others are checked against
+// their published definitions in oracles.test.mjs.
+const cases = CASES.filter((c) => ORACLE_METHOD[c.method]);
 
 test('the table covers every method, both hemispheres and high latitudes', () => {
+  assert.equal(new Set(CASES.map((c) => c.method)).size, Object.keys(METHODS).length);
   assert.equal(new Set(cases.map((c) => c.method)).size, 12);
   assert.ok(cases.some((c) => c.city.lat < -50) && cases.some((c) => c.city.lat > 60));
   assert.ok(cases.length > 400);

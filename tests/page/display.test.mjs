@@ -197,6 +197,17 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.reload();
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#place'), 'القاهرة');
+  // The custom method's angles and minutes, shown while it is chosen.
+  await page.keyboard.press('Enter');
+  assert.equal(await page.isVisible('#custom-method'), false);
+  await page.selectOption('select[name="method"]', 'custom');
+  assert.equal(await page.isVisible('#custom-method'), true);
+  await page.fill('input[name="cmFajr"]', '15.5');
+  await page.fill('input[name="cmIshaMinutes"]', '75');
+  await page.click('#settings-save');
+  const custom = JSON.parse(await page.evaluate(() => localStorage.getItem('tovira.settings')));
+  assert.equal(custom.method, 'custom');
+  assert.deepEqual([custom.customMethod.fajr, custom.customMethod.isha, custom.customMethod.ishaMinutes], [15.5, 17, 75]);
   // "exit" from the settings screen.
   await page.keyboard.press('Enter');
   await page.click('#settings-exit');

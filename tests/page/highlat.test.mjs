@@ -12,8 +12,9 @@ const dayOf = (place, date, method, highLat, asr = 'shafi') => prayerDay({ ...pl
 const iso = (d) => d && d.year + '-' + d.month + '-' + d.day;
 
 // One method of each kind: two twilight angles, a fixed Isha, an angle for
-// Maghrib with a low Isha, the seasonal curve, the steepest angle (20).
-const KINDS = ['mwl', 'ummalqura', 'tehran', 'moonsighting', 'singapore', 'turkey', 'dubai'];
+// Maghrib with a low Isha, the seasonal curve, the steepest angle (20), the
+// method minutes of Turkey, Dubai and Morocco, a steep Fajr with a fixed Isha.
+const KINDS = ['mwl', 'ummalqura', 'tehran', 'moonsighting', 'singapore', 'turkey', 'dubai', 'morocco', 'gulf'];
 
 // Over a whole year at one place, by one model of the sun: every prayer has
 // a time, the six are in order, each night's Fajr comes a minute or more

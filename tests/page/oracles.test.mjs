@@ -18,9 +18,10 @@
 // minute of each other (see crowded).  How often that happened is printed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prayerDay, METHODS, PRAYERS, REFERENCE_LAT } from '../../page/src/astro.mjs';
+import { prayerDay, METHODS, PRAYERS, REFERENCE_LAT, customMethod } from '../../page/src/astro.mjs';
 import { astronomyEngineSun, praytimeSun, addDays } from './oracles.mjs';
 import { CASES } from './cases.mjs';
+import { PrayTime } from 'praytime';
 
 const MIN = 60000;
 const EXACT_MIN = 0.25;
@@ -165,3 +166,65 @@ for (const place of YEAR_PLACES) {
     assert.deepEqual(failures.slice(0, 40), []);
   });
 }
+
+// The methods added for the communities that expect them, each against its
+// own published definition as praytime computes it: praytime's named methods
+// where it has one (Jafari, France, Russia), else its angles and Isha minutes
+// set to the definition, the method's minutes added by praytime's own
+// `tune`.  Places and days where the sun gives every time; every shown
+// minute within one of praytime's.
+const DEFINITIONS = {
+  jafari: { named: 'Jafari', places: [[34.6416, 50.8746], [33.3152, 44.3661], [-33.8688, 151.2093]] }, // Qum, Baghdad, Sydney
+  france: { named: 'France', adjust: { maghrib: '0 min' }, places: [[48.8566, 2.3522], [43.2965, 5.3698], [45.764, 4.8357]] }, // Paris, Marseille, Lyon
+  russia: { named: 'Russia', adjust: { maghrib: '0 min' }, places: [[55.7963, 49.1088], [43.0367, 44.6678], [55.7558, 37.6173]] }, // Kazan, Vladikavkaz, Moscow
+  gulf: { adjust: { fajr: 19.5, isha: '90 min', maghrib: '0 min' }, places: [[25.2854, 51.531], [26.2285, 50.586], [23.588, 58.3829]] },
+  morocco: { adjust: { fajr: 19, isha: 17, maghrib: '0 min' }, tune: { sunrise: -3, dhuhr: 5, maghrib: 5 }, places: [[34.0209, -6.8416], [33.5731, -7.5898], [31.6295, -7.9811]] },
+  algeria: { adjust: { fajr: 18, isha: 17, maghrib: '0 min' }, tune: { maghrib: 3 }, places: [[36.7538, 3.0588], [35.6971, -0.6308], [22.785, 5.5228]] },
+  kemenag: { adjust: { fajr: 20, isha: 18, maghrib: '0 min' }, tune: { dhuhr: 1 }, places: [[-6.2088, 106.8456], [-7.2575, 112.7521], [3.5952, 98.6722]] },
+  jakim: { adjust: { fajr: 20, isha: 18, maghrib: '0 min' }, tune: { dhuhr: 1 }, places: [[3.139, 101.6869], [5.4141, 100.3288], [1.4927, 103.7414]] },
+};
+
+test('each added method against its published definition, by praytime', () => {
+  const failures = [];
+  let compared = 0;
+  for (const [method, def] of Object.entries(DEFINITIONS)) {
+    for (const [lat, lon] of def.places) {
+      for (const [year, month, day] of [[2026, 3, 20], [2026, 6, 21], [2026, 9, 23], [2026, 12, 21]]) {
+        const pt = new PrayTime(def.named || 'MWL');
+        pt.adjust({ ...(def.adjust || {}), highLats: 'None', format: 'x', rounding: 'none', iterations: 7 });
+        if (def.tune) pt.tune(def.tune);
+        pt.location([lat, lon]).timezone('UTC');
+        const theirs = pt.times([year, month, day]);
+        const mine = prayerDay({ lat, lon, year, month, day, method, asr: 'shafi', highLat: 'middle' });
+        const keys = { fajr: 'fajr', sunrise: 'sunrise', dhuhr: 'dhuhr', asr: 'asr', maghrib: 'maghrib', isha: 'isha' };
+        for (const [p, k] of Object.entries(keys)) {
+          if (mine.rule[p] !== null || typeof theirs[k] !== 'number') continue;
+          compared++;
+          const d = Math.abs(mine.times[p] - theirs[k]) / MIN;
+          if (!(d <= 1)) failures.push(`${method} ${lat},${lon} ${year}-${month}-${day} ${p}: ${hm(mine.times[p])} vs ${hm(theirs[k])}`);
+        }
+      }
+    }
+  }
+  assert.ok(compared > 500, `${compared} times compared`);
+  assert.deepEqual(failures, []);
+});
+
+test('the custom method: its angles or Isha minutes and its minutes, held within their limits', () => {
+  const base = { lat: 48.8566, lon: 2.3522, year: 2026, month: 3, day: 20, asr: 'shafi', highLat: 'middle' };
+  const custom = (c) => prayerDay({ ...base, method: customMethod(c) });
+  // The same angles as a listed method give its times.
+  assert.deepEqual(custom({ fajr: 12, isha: 12 }).times, prayerDay({ ...base, method: 'france' }).times);
+  const byMinutes = custom({ fajr: 19.5, ishaMinutes: 90 });
+  assert.deepEqual(byMinutes.times, prayerDay({ ...base, method: 'gulf' }).times);
+  const moved = custom({ fajr: 18, isha: 17, offsets: { fajr: -5, dhuhr: 3, maghrib: 2, isha: 10 } });
+  const plain = custom({ fajr: 18, isha: 17 });
+  assert.deepEqual(PRAYERS.map((p) => (moved.times[p] - plain.times[p]) / MIN), [-5, 0, 3, 0, 2, 10]);
+  // Outside the limits, the nearest limit; unreadable values, the defaults.
+  assert.deepEqual(customMethod({ fajr: 40, isha: 2, ishaMinutes: -5, offsets: { asr: 99 } }),
+    { name: METHODS.custom.name, fajr: 25, isha: 10, offsets: { asr: 30 }, custom: true });
+  assert.deepEqual(customMethod({ fajr: 'x', isha: null, ishaMinutes: 'y' }),
+    { name: METHODS.custom.name, fajr: 18, isha: 17, offsets: {}, custom: true });
+  // Every listed method names its source.
+  for (const [k, m] of Object.entries(METHODS)) assert.ok(typeof m.source === 'string' && m.source.length > 10, k);
+});
