@@ -6,8 +6,10 @@
 #             (VIEW=chromium: with the real page, in Chromium as its web view)
 # make test   runs every test layer (installs what it needs)
 # make bench  prints benchmark figures
+# make sweep  prints the prayer times' figures over many places, methods,
+#             rules and days (SWEEP_YEARS=2000,2026,2076 for more years)
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 300) each
-.PHONY: all deps release run test bench fuzz clean
+.PHONY: all deps release run test bench sweep fuzz clean
 
 FUZZ_SECONDS ?= 300
 
@@ -44,6 +46,10 @@ bench: deps dist/Tovira.exe
 	tests/page/install.sh >/dev/null
 	python3 bench/recovery_wine.py
 	node bench/page_bench.mjs
+
+sweep:
+	tests/page/install.sh >/dev/null
+	TZ=UTC node tests/page/sweep.mjs
 
 fuzz: deps
 	cmake --preset fuzz -DTOVIRA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null

@@ -479,6 +479,9 @@ function solveDay(p, sun) {
         give('asr', from().at('asr'));
       }
     }
+    // A Maghrib from the source (the sun does not set) before the sun's own
+    // Asr: Asr from the source too.
+    if (by.maghrib && !(t.asr + off('asr') + MINUTE < t.maghrib + off('maghrib'))) give('asr', from().at('asr'));
     // Fajr, in the night before this sunrise.
     // Where the sun does not rise, Fajr is the source's, as sunrise is (the
     // dawn of a sun that stays below the horizon is no Fajr before a
