@@ -568,7 +568,8 @@ function resolveMethod(m) {
 //   opts: { lat, lon, year, month, day, method (key of METHODS or an object),
 //           asr: 'shafi' | 'hanafi', highLat: one of HIGH_LAT_RULES,
 //           adjust: { fajr, sunrise, dhuhr, asr, maghrib, isha } in minutes,
-//           ramadan: boolean,
+//           ramadan: boolean (and ramadanBefore, ramadanAfter: the days
+//             either side, where they differ),
 //           localNoon: the instant of noon of that date on the mosque's clock }
 // Gives { times, exact, rule, carried }: `times` are the instants to show
 // (ms since 1970 UTC, with the method's offsets and the adjustments, rounded
@@ -598,9 +599,10 @@ export function prayerDay(opts, sun = PAGE_SUN) {
   // and the Fajr that ends it would come within a minute (or cross), both
   // take the minutes either side of the point midway between them, inside
   // that night.  The day before and the day after settle the same pair the
-  // same way.  (Ramadan is taken to be the same on the days either side.)
-  const before = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, -1) }, sun);
-  const after = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, 1) }, sun);
+  // same way.
+  const flag = (v) => (v === undefined ? p.ramadan : !!v);
+  const before = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, -1), ramadan: flag(opts.ramadanBefore) }, sun);
+  const after = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, 1), ramadan: flag(opts.ramadanAfter) }, sun);
   const f = apart(before.exact, day.exact, method);
   if (f) { exact.fajr = f.fajr; by.fajr = by.fajr || rule; }
   const i = apart(day.exact, after.exact, method);

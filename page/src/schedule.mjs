@@ -77,7 +77,8 @@ export function daySchedule(settings, date) {
 
 function computeDay(settings, date) {
   const loc = settings.location;
-  const ramadan = hijriDate(date, settings.hijriAdjust).month === 9;
+  const inRamadan = (k) => hijriDate(addDays(date, k), settings.hijriAdjust).month === 9;
+  const ramadan = inRamadan(0);
   // Times from the mosque's table or set by hand win; the calculation fills
   // in whatever they leave open.
   const given = givenTimes(settings, date);
@@ -89,7 +90,8 @@ function computeDay(settings, date) {
       lat: loc.lat, lon: loc.lon, year: date.year, month: date.month, day: date.day,
       method: settings.method === 'custom' ? customMethod(settings.customMethod) : settings.method,
       asr: settings.asr, highLat: settings.highLat,
-      adjust: settings.adjust, ramadan, localNoon: zoneInstant(date, 12, 0, loc.tz),
+      adjust: settings.adjust, ramadan, ramadanBefore: inRamadan(-1), ramadanAfter: inRamadan(1),
+      localNoon: zoneInstant(date, 12, 0, loc.tz),
     });
     times = { ...solved.times };
     rules = { ...solved.rule };

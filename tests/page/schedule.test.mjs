@@ -257,6 +257,25 @@ for (const pl of YEAR_SOUND_PLACES) {
   });
 }
 
+test('Umm al-Qura in a short night: each Isha before the next Fajr, also where Ramadan begins or ends', () => {
+  // Ramadan 1437: 6 June to 5 July 2016; Reykjavik's nights then last about
+  // three hours, shorter than Isha's 120 minutes and Fajr's share.
+  const s = settings({ location: { name: 'Reykjavik', lat: 64.1466, lon: -21.9426, tz: 'Atlantic/Reykjavik' }, method: 'ummalqura', highLat: 'middle' });
+  const bad = [];
+  let squeezed = 0;
+  for (let d = { year: 2016, month: 5, day: 30 }; !(d.month === 7 && d.day === 12); d = addDays(d, 1)) {
+    const today = daySchedule(s, d);
+    const next = daySchedule(s, addDays(d, 1));
+    const gap = next.entries[0].adhan - today.entries[5].adhan;
+    if (!(gap >= MIN)) bad.push(`${d.month}-${d.day}: Fajr ${(gap / MIN).toFixed(1)} min after Isha`);
+    if (gap === MIN) squeezed++;
+  }
+  assert.deepEqual(bad, []);
+  assert.ok(squeezed > 20, `${squeezed} nights kept apart by a minute`);
+  assert.equal(daySchedule(s, { year: 2016, month: 6, day: 6 }).ramadan, true);
+  assert.equal(daySchedule(s, { year: 2016, month: 6, day: 5 }).ramadan, false);
+});
+
 test('settings that move the day\'s times: a prayer that has called does not call again', () => {
   const s = placeSettings(YEAR_SOUND_PLACES[0]);
   const date = { year: 2026, month: 6, day: 10 };
