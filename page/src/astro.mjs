@@ -619,7 +619,12 @@ export function prayerDay(opts, sun = PAGE_SUN) {
 // the whole day but Dhuhr comes from the rule's source.
 function orderedDay(p, sun) {
   const day = solveDay(p, sun);
-  if (inOrder(shownTimes(day.exact, p.method))) return day;
+  // A night (before or after the day) in which the shown Maghrib and sunrise
+  // leave no room for an Isha and a Fajr a minute apart counts as none.
+  const offsets = p.method.offsets;
+  const shown = (night) => night + ((offsets.sunrise || 0) - (offsets.maghrib || 0)) * MINUTE;
+  const crowded = (night) => isNum(night) && shown(night) < 3 * MINUTE;
+  if (!crowded(day.nightBefore) && !crowded(day.nightAfter) && inOrder(shownTimes(day.exact, p.method))) return day;
   return solveDay({ ...p, noNight: true }, sun);
 }
 
