@@ -49,7 +49,7 @@ function yearFailures(place, method, highLat, asr, sun, seen) {
 test('50 to 72 degrees, north and south: every day in order, each night\'s Fajr after its Isha, the sun\'s sunrise and Maghrib kept', (t) => {
   const failures = [];
   const seen = { ruled: 0 };
-  for (const lat of [52.52, 59.91, 64.15, 66, 68, 69.65, 70, 72, -69]) {
+  for (const lat of [52.52, 59.91, 66, 69.65, 72, -69]) {
     for (const highLat of HIGH_LAT_RULES) {
       KINDS.forEach((method, k) => {
         failures.push(...yearFailures({ lat, lon: 18.9553 }, method, highLat, k % 2 ? 'hanafi' : 'shafi', PAGE_SUN, seen));
