@@ -38,8 +38,10 @@ struct PageUpdateEnv {
 
 // Fetches build n (> 0) from baseUrl + "/app/index.html?v=n" and its
 // signature from baseUrl + "/app/index.html.sig?v=n", installs the pair when
-// the page is signed by the product's key, at least build n and whole, and
-// gives "ok" or "err". Logs the outcome. Blocks for the length of the
+// the page is signed by the product's key, at least build n, whole, and of a
+// build above both the installed page's and any build refused after a
+// failed trial, and gives "ok" or "err". An installed page goes on trial
+// (window/page_trial.h). Logs the outcome. Blocks for the length of the
 // downloads.
 std::string updatePage(int64_t n, const PageUpdateEnv& env);
 

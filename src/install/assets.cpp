@@ -113,6 +113,20 @@ MaybeError extractArchive(std::string_view bytes, const std::string& appDir, con
   return std::nullopt;
 }
 
+MaybeError startPageOf(std::string_view bytes, std::string& page) {
+  ZipArchive archive;
+  if (MaybeError err = openZip(bytes, archive)) return err;
+  for (const ZipEntry& entry : archive.entries)
+    if (isStartPage(entry)) return readZipEntry(archive, entry, page);
+  return Error{"unpack", std::string(kStartPage), 0, "no start page in the archive"};
+}
+
+MaybeError carriedStartPage(std::string& page) {
+  std::string_view archive;
+  if (MaybeError err = embeddedAssetArchive(archive)) return err;
+  return startPageOf(archive, page);
+}
+
 MaybeError extractAssets(const std::string& appDir) {
   std::string_view archive;
   if (MaybeError err = embeddedAssetArchive(archive)) return err;

@@ -26,6 +26,12 @@ MaybeError extractArchive(std::string_view archive, const std::string& appDir,
                           const FileOps& files = systemFileOps(),
                           const PageSignatureCheck& signedByProduct = productPageCheck());
 
+// The start page as the archive carries it: the page a failed update falls
+// back to when nothing else is left.
+MaybeError startPageOf(std::string_view archive, std::string& page);
+// The same from the archive carried in this executable.
+MaybeError carriedStartPage(std::string& page);
+
 // Where an entry goes: appDir joined with its name. An error, and no path,
 // for a name that would land outside appDir (absolute, with a drive, a
 // ".." that climbs out) or that the file system would read as something

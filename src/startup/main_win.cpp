@@ -76,6 +76,8 @@ int run() {
   keepAwake();
   restoreRotation(regGetDWORD("rot"), primaryDisplay());
   static App app(paths);
+  // A page installed by an update stays on trial across restarts.
+  app.window.trial.begin(trialAtStart(paths.appDir), MonoClock::now());
   createWindow(app.window);
 
   const bool runtimePresent = !runtimeVersion().empty();
