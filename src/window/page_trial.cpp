@@ -107,9 +107,10 @@ TrialRecord rollBack(const TrialRecord& failed, const RollbackEnv& env) {
       logf("page trial: %v", *err);
   }
 
-  if (failed.stage == TrialStage::Update && files.exists(page + ".bak")) {
-    std::string previous;
-    const int64_t previousBuild = files.readWhole(page + ".bak", previous) ? 0 : buildOf(previous);
+  // Only a ".bak" that reads as a file is a page to go back to.
+  std::string previous;
+  if (failed.stage == TrialStage::Update && !files.readWhole(page + ".bak", previous)) {
+    const int64_t previousBuild = buildOf(previous);
     if (!files.renameReplacing(page + ".bak", page)) {
       // The previous page's signature goes with it; a previous page that had
       // none (the carried one) must not stand beside the failed one's.
