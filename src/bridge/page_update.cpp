@@ -87,11 +87,17 @@ std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   const std::string base = renderLogArg(env.baseUrl);
   const std::string url = formatLog("%s/app/index.html?v=%d", {base, renderLogArg(n)});
   const std::string signatureUrl = formatLog("%s/app/index.html.sig?v=%d", {base, renderLogArg(n)});
-  if (MaybeError err = env.download(url, f.newPage(), kMinPageBytes, env.maxPageBytes)) {
+  // One limit for the pair: an update is "busy" for at most one download's time.
+  const int64_t until = env.clockMs() + kDownloadLimitMs;
+  if (MaybeError err = env.download(url, f.newPage(), kMinPageBytes, env.maxPageBytes, kDownloadLimitMs)) {
     logf("update download: %v", *err);
     return "err";
   }
-  if (MaybeError err = env.download(signatureUrl, f.newSignature(), 1, kMaxSignatureBytes)) {
+  const int64_t left = until - env.clockMs();
+  MaybeError signatureErr =
+      left > 0 ? env.download(signatureUrl, f.newSignature(), 1, kMaxSignatureBytes, left)
+               : MaybeError(makeError(formatLog("GET %s: time limit reached", {renderLogArg(signatureUrl)})));
+  if (MaybeError err = std::move(signatureErr)) {
     logf("update download: %v", *err);
     env.files.removeFile(f.newPage());
     return "err";

@@ -62,6 +62,9 @@ struct Rig {
   std::map<std::string, Answer> site;
   PageSignatureCheck check = signedByTheKey;
   int64_t maxPageBytes = 2 * kMiB;
+  int64_t clock = 1000000;           // the test's own milliseconds
+  int64_t spentPerDownload = 0;      // how far each download moves them
+  std::vector<int64_t> limits;       // the limit each download was given
 
   Rig() {
     fs::create_directories(app);
@@ -86,11 +89,16 @@ struct Rig {
       return std::nullopt;
     };
     PageUpdateEnv env{test::utf8(app), kSite,
-                      [this, fetch](const std::string& url, const std::string& path, int64_t minLen,
-                                    int64_t maxLen) { return downloadWith(url, path, minLen, maxLen, fetch, files); },
+                      [this, fetch](const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen,
+                                    int64_t limitMs) {
+                        limits.push_back(limitMs);
+                        clock += spentPerDownload;
+                        return downloadWith(url, path, minLen, maxLen, fetch, files);
+                      },
                       files};
     env.signedByProduct = check;
     env.maxPageBytes = maxPageBytes;
+    env.clockMs = [this] { return clock; };
     return updatePage(n, env);
   }
 
@@ -178,6 +186,31 @@ TEST(UpdatePage, EachAnswerOfTheSiteEndsAsTheTableSays) {
     EXPECT_EQ(rig.asked, c.asked) << c.what;
     EXPECT_EQ(rig.log(), c.log) << c.what;
     EXPECT_EQ(filesIn(rig.app), c.after) << c.what;
+  }
+}
+
+TEST(UpdatePage, ThePageAndItsSignatureShareOneDownloadLimit) {
+  const struct {
+    int64_t spent;
+    std::vector<int64_t> limits;
+    const char* reply;
+  } cases[] = {
+      {0, {300000, 300000}, "ok"},
+      {120000, {300000, 180000}, "ok"},
+      {299999, {300000, 1}, "ok"},
+      {300000, {300000}, "err"},  // nothing left for the signature
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    writeFile(rig.app / "index.html", kOldPage);
+    rig.serveSigned(page(100, kMiB));
+    rig.spentPerDownload = c.spent;
+    EXPECT_EQ(rig.update(100), c.reply) << c.spent;
+    EXPECT_EQ(rig.limits, c.limits) << c.spent;
+    if (c.limits.size() == 1) {
+      EXPECT_EQ(rig.log(), Lines{"update download: GET " + kSignatureUrl + ": time limit reached"});
+      EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}}));
+    }
   }
 }
 
