@@ -108,6 +108,8 @@ set(TOVIRA_PAGE_KEY_HEX "${page_key}")
 # is kept. Generous: the page is about 4.4 MB, the bootstrapper under 2 MB.
 set(TOVIRA_PAGE_MAX_BYTES 16777216 CACHE STRING "Largest page update accepted (bytes)")
 set(TOVIRA_BOOTSTRAPPER_MAX_BYTES 67108864 CACHE STRING "Largest web view runtime bootstrapper accepted (bytes)")
+# The build's own date, a floor for the time SNTP answers are read against.
+string(TIMESTAMP TOVIRA_BUILD_UNIX_SECONDS "%s" UTC)
 # C++ initialisers for the two lists: "a", "b", ...
 list(JOIN TOVIRA_NTP_SERVERS "\", \"" TOVIRA_NTP_SERVERS_CXX)
 set(TOVIRA_NTP_SERVERS_CXX "\"${TOVIRA_NTP_SERVERS_CXX}\"")

@@ -46,7 +46,14 @@ void startUpdate(PageLink& link, const std::string& id, int64_t n) {
   const UpdateWorkerHooks hooks{[env](int64_t build) { return updatePage(build, env); },
                                 [&link](Closure c) { onUI(link.window, std::move(c)); },
                                 [&link](std::string_view i, std::string_view v) { jsReply(link, i, v); },
-                                [&link] { navigateStart(link.webView); }};
+                                [&link] {
+                                  // The new page is on trial from this load on.
+                                  const auto now = MonoClock::now();
+                                  link.window.trial.begin(readTrial(link.appDir), now);
+                                  link.window.ladder.heartbeat();
+                                  link.window.lastHeartbeat = now;
+                                  navigateStart(link.webView);
+                                }};
   try {
     std::thread([&link, id, n, hooks] { updateWorker(n, id, link.updateBusy, hooks); }).detach();
   } catch (const std::system_error&) {
@@ -71,6 +78,9 @@ BridgeHost makeBridgeHost(PageLink& link) {
   BridgeHost h;
   h.reply = [&link](std::string_view id, std::string_view value) { jsReply(link, id, value); };
   h.heartbeat = [&link] {
+    // The first beat since the load: a later silence may restart once more.
+    if (!link.window.trial.beaten) forgetRestart(link.appDir);
+    link.window.trial.heartbeat();
     link.window.lastHeartbeat = MonoClock::now();
     link.window.ladder.heartbeat();
     link.webView.hang.responsive();

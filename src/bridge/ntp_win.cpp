@@ -164,7 +164,7 @@ TimeSample ntpQuery(std::string_view server) {
   // A time-out, a refused port (WSAECONNRESET on Windows; Wine only times
   // out) and an oversized datagram are all just a failed server.
   if (got == SOCKET_ERROR || got < 0) return {};
-  return judgeSntpReply(std::span<const uint8_t>(reply, static_cast<size_t>(got)), t0, t1);
+  return judgeSntpReply(std::span<const uint8_t>(reply, static_cast<size_t>(got)), t0, t1, wallMsNow() / 1000);
 }
 
 }  // namespace tovira

@@ -5,6 +5,7 @@
 #include "install/build_marker.h"
 #include "sys/log.h"
 #include "sys/paths.h"
+#include "window/page_trial.h"
 
 namespace tovira {
 
@@ -25,13 +26,28 @@ struct PageFiles {
 // Why a downloaded page may not be installed, as the log says it; empty when
 // it may. The signature comes first: nothing else of an unsigned page counts.
 std::string rejection(int64_t n, const std::string& contents, const std::string& signature,
-                      const PageSignatureCheck& signedByProduct) {
+                      const PageSignatureCheck& signedByProduct, int64_t installed, int64_t refused) {
   if (!signedByProduct(contents, signature)) return "update rejected (not signed by the product's key)";
   const int64_t build = buildOf(contents);
   if (build < n) return formatLog("update rejected (build %d < %d)", {renderLogArg(build), renderLogArg(n)});
   // A page without its closing tag was cut off on the way, whatever its build.
   if (contents.find("</html>") == std::string::npos) return "update rejected (no </html>)";
+  // Only forward: an older signed build (or the installed one again) would
+  // bring back what a later build fixed, and push the real previous page out
+  // of ".bak".
+  if (build <= installed)
+    return formatLog("update rejected (build %d not above installed build %d)",
+                     {renderLogArg(build), renderLogArg(installed)});
+  // A build that failed its trial here stays out until a higher one comes.
+  if (build <= refused)
+    return formatLog("update rejected (build %d not above refused build %d)",
+                     {renderLogArg(build), renderLogArg(refused)});
   return {};
+}
+
+int64_t installedBuild(const PageFiles& f, const FileOps& files) {
+  std::string page;
+  return files.readWhole(f.page, page) ? 0 : buildOf(page);
 }
 
 // Puts the candidate pair in place, keeping the installed pair as ".bak"
@@ -71,11 +87,17 @@ std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   const std::string base = renderLogArg(env.baseUrl);
   const std::string url = formatLog("%s/app/index.html?v=%d", {base, renderLogArg(n)});
   const std::string signatureUrl = formatLog("%s/app/index.html.sig?v=%d", {base, renderLogArg(n)});
-  if (MaybeError err = env.download(url, f.newPage(), kMinPageBytes, env.maxPageBytes)) {
+  // One limit for the pair: an update is "busy" for at most one download's time.
+  const int64_t until = env.clockMs() + kDownloadLimitMs;
+  if (MaybeError err = env.download(url, f.newPage(), kMinPageBytes, env.maxPageBytes, kDownloadLimitMs)) {
     logf("update download: %v", *err);
     return "err";
   }
-  if (MaybeError err = env.download(signatureUrl, f.newSignature(), 1, kMaxSignatureBytes)) {
+  const int64_t left = until - env.clockMs();
+  MaybeError signatureErr =
+      left > 0 ? env.download(signatureUrl, f.newSignature(), 1, kMaxSignatureBytes, left)
+               : MaybeError(makeError(formatLog("GET %s: time limit reached", {renderLogArg(signatureUrl)})));
+  if (MaybeError err = std::move(signatureErr)) {
     logf("update download: %v", *err);
     env.files.removeFile(f.newPage());
     return "err";
@@ -85,7 +107,10 @@ std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   std::string contents, signature;
   if (env.files.readWhole(f.newPage(), contents)) contents.clear();
   if (env.files.readWhole(f.newSignature(), signature)) signature.clear();
-  if (const std::string why = rejection(n, contents, signature, env.signedByProduct); !why.empty()) {
+  const int64_t installed = installedBuild(f, env.files);
+  const int64_t refused = refusedBuild(env.appDir, env.files);
+  if (const std::string why = rejection(n, contents, signature, env.signedByProduct, installed, refused);
+      !why.empty()) {
     logMessage(why);
     env.files.removeFile(f.newPage());
     env.files.removeFile(f.newSignature());
@@ -93,6 +118,9 @@ std::string updatePage(int64_t n, const PageUpdateEnv& env) {
   }
   if (!installPair(f, env.files)) return "err";
   logf("page updated to %d", n);
+  // The new page is on trial from its first load on, this start or the next.
+  if (MaybeError err = writeTrial(env.appDir, {TrialStage::Update, buildOf(contents)}, env.files))
+    logf("page trial: %v", *err);
   return "ok";
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "install/page_signature.h"
+#include "sys/clock.h"
 #include "sys/download.h"
 #include "sys/files.h"
 #include "tovira_settings.h"
@@ -23,8 +24,9 @@ namespace tovira {
 // A downloaded page shorter than this is cut off, whatever it says.
 inline constexpr int64_t kMinPageBytes = 1048576;
 
-using DownloadFn =
-    std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen)>;
+// limitMs bounds this one download's whole exchange.
+using DownloadFn = std::function<MaybeError(const std::string& url, const std::string& path, int64_t minLen,
+                                            int64_t maxLen, int64_t limitMs)>;
 
 struct PageUpdateEnv {
   std::string appDir;   // holds "index.html" and the update's files
@@ -34,12 +36,17 @@ struct PageUpdateEnv {
   // Empty in a build without a key: every update is refused.
   PageSignatureCheck signedByProduct = productPageCheck();
   int64_t maxPageBytes = settings::kPageMaxBytes;
+  // Milliseconds on a clock that only goes forward: the page and its
+  // signature share one download limit.
+  std::function<int64_t()> clockMs = tickMsNow;
 };
 
 // Fetches build n (> 0) from baseUrl + "/app/index.html?v=n" and its
 // signature from baseUrl + "/app/index.html.sig?v=n", installs the pair when
-// the page is signed by the product's key, at least build n and whole, and
-// gives "ok" or "err". Logs the outcome. Blocks for the length of the
+// the page is signed by the product's key, at least build n, whole, and of a
+// build above both the installed page's and any build refused after a
+// failed trial, and gives "ok" or "err". An installed page goes on trial
+// (window/page_trial.h). Logs the outcome. Blocks for the length of the
 // downloads.
 std::string updatePage(int64_t n, const PageUpdateEnv& env);
 

@@ -1,6 +1,9 @@
 #include "bridge/sntp.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "tovira_settings.h"
 
 namespace tovira {
 namespace {
@@ -20,12 +23,22 @@ uint32_t be32(std::span<const uint8_t> b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
 }
 
-double unixSeconds(std::span<const uint8_t> b, size_t at) {
-  const int64_t seconds = int64_t{be32(b, at)} - kNtpToUnixSeconds;
-  return static_cast<double>(seconds) + be32(b, at + 4) / kFractionUnit;
+constexpr int64_t kEraSeconds = int64_t{1} << 32;
+
+double unixSeconds(std::span<const uint8_t> b, size_t at, int64_t reference) {
+  return static_cast<double>(ntpSecondsToUnix(be32(b, at), reference)) + be32(b, at + 4) / kFractionUnit;
 }
 
 }  // namespace
+
+int64_t ntpSecondsToUnix(uint32_t ntpSeconds, int64_t reference) {
+  // The era whose reading lies within half an era of the reference: the
+  // reference's own era, or the one next to it.
+  const int64_t inEra0 = int64_t{ntpSeconds} - kNtpToUnixSeconds;
+  const int64_t referenceSince1900 = reference + kNtpToUnixSeconds;
+  const int64_t era = (referenceSince1900 - int64_t{ntpSeconds} + kEraSeconds / 2) >> 32;
+  return inEra0 + era * kEraSeconds;
+}
 
 std::array<uint8_t, kSntpPacketBytes> sntpRequest() {
   std::array<uint8_t, kSntpPacketBytes> packet{};
@@ -33,14 +46,18 @@ std::array<uint8_t, kSntpPacketBytes> sntpRequest() {
   return packet;
 }
 
-TimeSample judgeSntpReply(std::span<const uint8_t> reply, int64_t t0, int64_t t1) {
+TimeSample judgeSntpReply(std::span<const uint8_t> reply, int64_t t0, int64_t t1, int64_t nowUnixSeconds) {
   if (reply.size() < kSntpPacketBytes) return {};
   const int mode = reply[0] & 0x07;
   if (mode != 4 && mode != 5) return {};
   if (reply[1] == 0) return {};  // stratum 0: a kiss-o'-death or an unsynchronised server
 
-  const double rx = unixSeconds(reply, kReceiveTimestampAt);
-  const double tx = unixSeconds(reply, kTransmitTimestampAt);
+  // A transmit timestamp of zero is a server that was never set (RFC 4330),
+  // not the first second of era 1.
+  if (be32(reply, kTransmitTimestampAt) == 0 && be32(reply, kTransmitTimestampAt + 4) == 0) return {};
+  const int64_t reference = std::max(nowUnixSeconds, settings::kBuildUnixSeconds);
+  const double rx = unixSeconds(reply, kReceiveTimestampAt, reference);
+  const double tx = unixSeconds(reply, kTransmitTimestampAt, reference);
   if (tx < kEarliestTransmitSeconds) return {};
 
   // The exchange on our tick counter, less the time the server held the request.

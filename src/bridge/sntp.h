@@ -28,7 +28,16 @@ std::array<uint8_t, kSntpPacketBytes> sntpRequest();
 // 4 (server) or 5 (broadcast), stratum 0, a transmit time before 1.6e9 s
 // (September 2020), and a delay outside [-0.05 s, 2 s]. All arithmetic on
 // seconds is in double precision, as the product fixes it.
-TimeSample judgeSntpReply(std::span<const uint8_t> reply, int64_t t0, int64_t t1);
+//
+// The 32-bit seconds of a timestamp wrap every 2^32 s: era 1 begins on
+// 2036-02-07. Each timestamp is read in the era that puts it nearest to
+// nowUnixSeconds (the PC's clock), or to the build's own date when the PC's
+// clock is earlier than that: a PC never runs before its program was built.
+TimeSample judgeSntpReply(std::span<const uint8_t> reply, int64_t t0, int64_t t1, int64_t nowUnixSeconds = 0);
+
+// The era reading alone: Unix seconds for the 32-bit NTP seconds, in the era
+// nearest to reference (Unix seconds).
+int64_t ntpSecondsToUnix(uint32_t ntpSeconds, int64_t reference);
 
 // "host:port" cut into its parts: "time.google.com:123", "127.0.0.1:11123",
 // "[::1]:123". Without a port (or for a bare IPv6 address) the port is

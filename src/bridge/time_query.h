@@ -12,6 +12,13 @@
 
 namespace tovira {
 
+// What a page may keep waiting: beyond this many calls the oldest is answered
+// "err" at once, and a call whose id is longer than the page's own ever are
+// is answered "err" without waiting. A page asking in a loop (20,000 calls
+// with 2 kB ids) then costs a bounded amount of memory.
+inline constexpr size_t kMaxWaitingTimeCalls = 64;
+inline constexpr size_t kMaxCallIdBytes = 64;
+
 struct TimeQueryHooks {
   // The query itself: blocks, gives the time reply. Runs on the query's thread.
   std::function<std::string()> ask;
@@ -32,11 +39,13 @@ class TimeQuery {
   TimeQuery(const TimeQuery&) = delete;
   TimeQuery& operator=(const TimeQuery&) = delete;
 
-  // A "time" call with this id; returns at once.
+  // A "time" call with this id; returns at once. The "err" answers of the
+  // limits above go out through hooks.reply on the caller's thread.
   void request(std::string id, const TimeQueryHooks& hooks);
 
  private:
   static std::string unanswered(const TimeQueryHooks& hooks);
+  static void answerOne(const std::string& id, const std::string& value, const TimeQueryHooks& hooks);
   // Answers every call waiting now and lets the next call start a query.
   void answerAll(const std::string& value, const TimeQueryHooks& hooks);
 

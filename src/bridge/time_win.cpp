@@ -7,6 +7,7 @@
 
 #include "sys/clock.h"
 #include "sys/http_win.h"
+#include "sys/log.h"
 #include "tovira_settings.h"
 
 namespace tovira {
@@ -26,9 +27,17 @@ TimeSample httpTimeFrom(const std::vector<std::string>& urls) {
   HttpClient client{std::chrono::milliseconds(kHttpTimeRequestLimitMs)};
   const DateHeadFn head = [&client](const std::string& url) -> std::optional<std::string> {
     // The body of a HEAD response is empty and never read; any status counts.
-    const HttpResult r = client.send(HttpRequest{"HEAD", url, {}});
+    HttpRequest req{"HEAD", url, {}};
+    // A PC whose clock is years off sees every certificate outside its
+    // dates; the Date is still worth reading from a server whose chain and
+    // name check out.
+    req.acceptCertificateOutsideItsDates = true;
+    const HttpResult r = client.send(req);
     if (r.error) return std::nullopt;
-    return r.response.header("Date");
+    std::string date = r.response.header("Date");
+    if (r.response.certificateOutsideItsDates && !date.empty())
+      logf("time from %s read despite its certificate's dates (the PC's clock is off)", url);
+    return date;
   };
   return httpTimeVia(urls, head, tickMsNow);
 }

@@ -62,9 +62,31 @@ bool keepStartPage(std::string_view carried, const InstalledPage& installed, con
   return !installedOlder;
 }
 
+// A folder where a carried file goes (made by hand, or by a tool gone wrong)
+// would fail that file at every start: an empty one is removed, any other
+// moved aside under a free name, and the log says which.
+MaybeError clearTheWay(const std::string& path, const FileOps& files) {
+  if (!files.isFolder(path)) return std::nullopt;
+  if (files.removeEmptyFolder(path)) {
+    logf("assets: empty folder in the way removed: %s", path);
+    return std::nullopt;
+  }
+  for (int n = 1; n <= 9; ++n) {
+    const std::string aside = path + ".moved" + (n > 1 ? std::to_string(n) : "");
+    if (files.exists(aside)) continue;
+    if (MaybeError err = files.renameReplacing(path, aside)) return err;
+    logf("assets: folder in the way moved to %s", aside);
+    return std::nullopt;
+  }
+  return Error{"move aside", path, 0, "no free name beside it"};
+}
+
 MaybeError writeReplacing(const std::string& target, std::string_view contents, const FileOps& files) {
   createFolders(parentOf(target), files);
-  return writeThrough(target + std::string(kTempSuffix), target, contents, files);
+  const std::string temp = target + std::string(kTempSuffix);
+  if (MaybeError err = clearTheWay(temp, files)) return err;
+  if (MaybeError err = clearTheWay(target, files)) return err;
+  return writeThrough(temp, target, contents, files);
 }
 
 }  // namespace
@@ -94,23 +116,67 @@ MaybeError extractArchive(std::string_view bytes, const std::string& appDir, con
   if (MaybeError err = openZip(bytes, archive)) return err;
   const InstalledPage installed = installedPage(appDir, files);
 
+  // Every name is checked before anything is written: an archive with one
+  // name that leads elsewhere is not ours, and nothing of it is unpacked.
   std::string target, contents;
-  for (const ZipEntry& entry : archive.entries) {
+  for (const ZipEntry& entry : archive.entries)
     if (MaybeError err = assetTarget(appDir, entry.name, target)) return err;
+
+  // Each file on its own: one that fails costs that file, not the rest.
+  MaybeError first;
+  const auto failed = [&first](Error err) {
+    if (first) logf("assets: %v", err);  // the first is the caller's to log
+    else first = std::move(err);
+  };
+  for (const ZipEntry& entry : archive.entries) {
+    assetTarget(appDir, entry.name, target);
     if (isZipFolder(entry)) {
       createFolders(target, files);
       continue;
     }
     // Every start comes here: a file that stays is not even unpacked, which
     // would cost a checksum over the whole archive for nothing. Only the
-    // start page is opened, for its build.
-    const bool present = files.exists(target);
+    // start page is opened, for its build; a folder under a file's name is
+    // no file.
+    const bool present = files.exists(target) && !files.isFolder(target);
     if (present && !isStartPage(entry)) continue;
-    if (MaybeError err = readZipEntry(archive, entry, contents)) return err;
+    if (MaybeError err = readZipEntry(archive, entry, contents)) {
+      failed(*err);
+      continue;
+    }
     if (present && keepStartPage(contents, installed, appDir, files, signedByProduct)) continue;
-    if (MaybeError err = writeReplacing(target, contents, files)) return err;
+    if (MaybeError err = writeReplacing(target, contents, files)) failed(*err);
   }
-  return std::nullopt;
+  return first;
+}
+
+std::string startPageFolder(std::string_view archive, const std::string& appDir, const std::string& fallbackDir,
+                            const FileOps& files) {
+  std::string page;
+  if (!files.readWhole(joinPath(appDir, kStartPage), page)) return appDir;
+  if (!fallbackDir.empty()) {
+    if (MaybeError err = extractArchive(archive, fallbackDir, files)) logf("assets: %v", *err);
+    if (!files.readWhole(joinPath(fallbackDir, kStartPage), page)) {
+      logf("start page served from the temporary folder %s: the app folder cannot hold it", fallbackDir);
+      return fallbackDir;
+    }
+  }
+  logf("start page: neither the app folder nor the temporary folder can hold it");
+  return appDir;
+}
+
+MaybeError startPageOf(std::string_view bytes, std::string& page) {
+  ZipArchive archive;
+  if (MaybeError err = openZip(bytes, archive)) return err;
+  for (const ZipEntry& entry : archive.entries)
+    if (isStartPage(entry)) return readZipEntry(archive, entry, page);
+  return Error{"unpack", std::string(kStartPage), 0, "no start page in the archive"};
+}
+
+MaybeError carriedStartPage(std::string& page) {
+  std::string_view archive;
+  if (MaybeError err = embeddedAssetArchive(archive)) return err;
+  return startPageOf(archive, page);
 }
 
 MaybeError extractAssets(const std::string& appDir) {

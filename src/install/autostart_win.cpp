@@ -9,6 +9,23 @@
 
 namespace tovira {
 
+std::string autostartPath() {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_QUERY_VALUE,
+                    &raw) != ERROR_SUCCESS)
+    return {};
+  UniqueKey key(raw);
+  wchar_t data[4096] = {};
+  DWORD type = 0, size = sizeof data - sizeof(wchar_t);
+  if (RegQueryValueExW(key.get(), L"Tovira", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return {};
+  std::wstring value(data, size / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
+  if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+  return narrow(value);
+}
+
 void setAutostart(const std::string& exePath) {
   HKEY raw = nullptr;
   const LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,

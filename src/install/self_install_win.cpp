@@ -92,6 +92,21 @@ void showInstallFailure(const std::string& installDir, const Error& e) {
   msgBox("تعذّر تثبيت Tovira في المجلد:\n" + installDir + "\n\n" + errorText(e));
 }
 
+// This copy goes on where it is. The logon entry names it only when nothing
+// better is there: an entry for another program file that exists (an earlier
+// installation that starts) stays.
+void runInPlace(const std::string& self, const std::string& target) {
+  const std::string current = autostartPath();
+  const bool better = !current.empty() && !samePath(current, target) && !samePath(current, self) &&
+                      GetFileAttributesW(wide(current).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (better) {
+    logf("running in place from %s; logon entry kept: %s", self, current);
+    return;
+  }
+  logf("running in place from %s; logon entry set to it", self);
+  setAutostart(self);
+}
+
 }  // namespace
 
 bool installIfNeeded(const AppPaths& paths) {
@@ -127,14 +142,18 @@ bool installIfNeeded(const AppPaths& paths) {
   }
 
   if (MaybeError assets = extractAssets(paths.appDir)) logf("assets: %v", *assets);
-  setAutostart(target);
-  makeShortcuts(target);
   logf("installed from %s", self);
   if (MaybeError started = startProgram(target, paths.installDir)) {
-    // Nothing would be on the screen: this copy carries on instead.
+    // Nothing would be on the screen: this copy carries on instead. The
+    // logon entry must start something after a reboot, and the installed
+    // copy cannot be started.
     logf("hand-over: %v", *started);
+    runInPlace(self, target);
     return false;
   }
+  // Only a copy that has started earns the logon entry and the shortcuts.
+  setAutostart(target);
+  makeShortcuts(target);
   return true;
 }
 

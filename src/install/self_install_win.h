@@ -1,7 +1,9 @@
 // Self-installation: a copy started from anywhere but its install location
 // copies itself to installDir\Tovira.exe, unpacks the web application,
-// registers itself for logon, makes its shortcuts and hands over to the
-// installed copy.
+// hands over to the installed copy and, once that has started, registers it
+// for logon and makes its shortcuts. When it cannot be started this copy
+// runs in place and names itself in the logon entry unless an entry for a
+// program that exists is already there.
 #pragma once
 
 #include <string>
@@ -22,6 +24,10 @@ bool installIfNeeded(const AppPaths& paths);
 // path with blanks starts whole at logon. A key that cannot be opened is
 // logged as "run key: %v".
 void setAutostart(const std::string& exePath);
+
+// The program file the logon entry names (its quotes taken off); empty when
+// there is no entry.
+std::string autostartPath();
 
 // Makes "Tovira.lnk" on the Desktop and in the Start-menu Programs folder
 // through PowerShell; a failure is logged as "shortcuts: %v".

@@ -59,6 +59,32 @@ void showRuntimeMissing(MainWindow& window, const AppPaths& paths) {
   startRuntimeInstaller(paths.installDir, [&window](const std::string& text) { setStatus(window, text); });
 }
 
+// The user's temporary folder joined with "Tovira"; empty when unknown.
+std::string temporaryToviraFolder() {
+  wchar_t buf[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(ARRAYSIZE(buf), buf);
+  if (n == 0 || n >= ARRAYSIZE(buf)) return {};
+  return joinPath(narrow(std::wstring_view(buf, n)), "Tovira");
+}
+
+// The page and the web view's data go where they can be: the install
+// folder, or, when that cannot hold them, a folder under the user's
+// temporary folder. Something is on the screen either way.
+AppPaths wherePageAndDataGo(const AppPaths& paths) {
+  AppPaths out = paths;
+  const std::string temp = temporaryToviraFolder();
+  std::string_view archive;
+  if (!embeddedAssetArchive(archive))
+    out.appDir = startPageFolder(archive, paths.appDir, temp.empty() ? std::string() : joinPath(temp, "app"));
+  // The web view makes its data folder itself, inside the install folder;
+  // without an install folder (it could not be made) it could make none.
+  if (!systemFileOps().isFolder(paths.installDir) && !temp.empty()) {
+    out.dataDir = joinPath(temp, "data");
+    logf("web view data in the temporary folder %s: the install folder cannot hold it", out.dataDir);
+  }
+  return out;
+}
+
 int run() {
   restrictDllSearch();
   SetProcessDPIAware();
@@ -75,7 +101,9 @@ int run() {
   if (MaybeError err = extractAssets(paths.appDir)) logf("assets: %v", *err);
   keepAwake();
   restoreRotation(regGetDWORD("rot"), primaryDisplay());
-  static App app(paths);
+  static App app(wherePageAndDataGo(paths));
+  // A page installed by an update stays on trial across restarts.
+  app.window.trial.begin(trialAtStart(app.view.paths.appDir), MonoClock::now());
   createWindow(app.window);
 
   const bool runtimePresent = !runtimeVersion().empty();

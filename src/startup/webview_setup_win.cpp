@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "bridge/dispatch.h"
+#include "install/assets.h"
+#include "sys/files.h"
 #include "sys/log.h"
 #include "sys/msgbox_win.h"
 #include "sys/process_win.h"
@@ -260,6 +262,18 @@ void restartProgram(ViewContext& ctx) {
   recreate(ctx);
 }
 
+// The page on trial failed: the one before it is put in place and loaded,
+// on trial in its turn, and the ladder starts again from the bottom.
+void rollBackPage(ViewContext& ctx) {
+  MainWindow& w = ctx.window;
+  const TrialRecord next = rollBack(w.trial.record, RollbackEnv{ctx.paths.appDir, systemFileOps(), carriedStartPage});
+  const auto now = MonoClock::now();
+  w.trial.begin(next, now);
+  w.ladder.heartbeat();
+  w.lastHeartbeat = now;
+  navigateStart(ctx.host);
+}
+
 void connectWindow(ViewContext& ctx) {
   ViewHooks& hooks = ctx.window.view;
   WebViewHost& host = ctx.host;
@@ -268,6 +282,13 @@ void connectWindow(ViewContext& ctx) {
   hooks.navigateStart = [&host] { navigateStart(host); };
   hooks.recreate = [&ctx] { recreate(ctx); };
   hooks.restart = [&ctx] { restartProgram(ctx); };
+  hooks.rollBack = [&ctx] { rollBackPage(ctx); };
+  hooks.trialPassed = [&ctx] {
+    logf("page build %d proved itself", ctx.window.trial.record.build);
+    endTrial(ctx.paths.appDir);
+    ctx.window.trial.record = {};
+  };
+  hooks.mayRestart = [&ctx] { return mayRestartFor(ctx.paths.appDir); };
   hooks.close = [&host] {
     ++host.generation;  // nothing still on its way may bring a view back
     closeView(host);

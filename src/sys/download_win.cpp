@@ -23,9 +23,10 @@ int64_t declaredLength(const HttpResponse& response) {
 
 }  // namespace
 
-MaybeError download(const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen) {
-  const FetchFn fetch = [](const std::string& u, const FetchSink& sink) -> MaybeError {
-    HttpClient client{std::chrono::milliseconds(kDownloadLimitMs)};
+MaybeError download(const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen,
+                    int64_t limitMs) {
+  const FetchFn fetch = [limitMs](const std::string& u, const FetchSink& sink) -> MaybeError {
+    HttpClient client{std::chrono::milliseconds(limitMs)};
     HttpRequest req;
     req.url = u;
     req.onHead = [&sink](const HttpResponse& r) { return sink.head(r.status, declaredLength(r)); };

@@ -26,6 +26,8 @@ const FileOps& systemFileOps() {
       filesys::removeFile,
       filesys::renameReplacing,
       filesys::create,
+      filesys::isFolder,
+      filesys::removeEmptyFolder,
   };
   return ops;
 }

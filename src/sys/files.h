@@ -40,6 +40,10 @@ struct FileOps {
   std::function<MaybeError(const std::string& from, const std::string& to)> renameReplacing;
   // Creates or truncates the file, to be written piece by piece through out.
   std::function<MaybeError(const std::string& path, FileSink& out)> create;
+  // Whether the path is a folder.
+  std::function<bool(const std::string& path)> isFolder;
+  // Removes the folder only when it is empty; true when it went.
+  std::function<bool(const std::string& path)> removeEmptyFolder;
 };
 
 const FileOps& systemFileOps();

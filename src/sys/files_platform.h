@@ -18,5 +18,7 @@ void makeFolder(const std::string& path);
 MaybeError create(const std::string& path, FileSink& out);
 void removeFile(const std::string& path);
 MaybeError renameReplacing(const std::string& from, const std::string& to);
+bool isFolder(const std::string& path);
+bool removeEmptyFolder(const std::string& path);
 
 }  // namespace tovira::filesys

@@ -69,6 +69,13 @@ bool exists(const std::string& path) {
 
 void makeFolder(const std::string& path) { ::mkdir(posixPath(path).c_str(), 0755); }
 
+bool isFolder(const std::string& path) {
+  struct stat st{};
+  return ::stat(posixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool removeEmptyFolder(const std::string& path) { return ::rmdir(posixPath(path).c_str()) == 0; }
+
 MaybeError create(const std::string& path, FileSink& out) {
   auto fd = std::make_shared<OwnedFd>(::open(posixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd->fd < 0) return sysError("open", path, errno);

@@ -48,6 +48,13 @@ bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_st
 
 void makeFolder(const std::string& path) { CreateDirectoryW(wide(path).c_str(), nullptr); }
 
+bool isFolder(const std::string& path) {
+  const DWORD a = GetFileAttributesW(wide(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool removeEmptyFolder(const std::string& path) { return RemoveDirectoryW(wide(path).c_str()) != 0; }
+
 MaybeError create(const std::string& path, FileSink& out) {
   auto f = std::make_shared<UniqueHandle>(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

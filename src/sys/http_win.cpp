@@ -26,6 +26,7 @@ struct WinHttpApi {
   decltype(&::WinHttpOpenRequest) openRequest = nullptr;
   decltype(&::WinHttpSetTimeouts) setTimeouts = nullptr;
   decltype(&::WinHttpSetOption) setOption = nullptr;
+  decltype(&::WinHttpQueryOption) queryOption = nullptr;
   decltype(&::WinHttpSendRequest) sendRequest = nullptr;
   decltype(&::WinHttpReceiveResponse) receiveResponse = nullptr;
   decltype(&::WinHttpQueryHeaders) queryHeaders = nullptr;
@@ -46,6 +47,7 @@ WinHttpApi loadWinHttp() {
   bind(m, "WinHttpOpenRequest", api.openRequest, ok);
   bind(m, "WinHttpSetTimeouts", api.setTimeouts, ok);
   bind(m, "WinHttpSetOption", api.setOption, ok);
+  bind(m, "WinHttpQueryOption", api.queryOption, ok);
   bind(m, "WinHttpSendRequest", api.sendRequest, ok);
   bind(m, "WinHttpReceiveResponse", api.receiveResponse, ok);
   bind(m, "WinHttpQueryHeaders", api.queryHeaders, ok);
@@ -156,6 +158,20 @@ DWORD remainingMs(Deadline deadline) {
   return left.count() > 0 ? static_cast<DWORD>(left.count()) : 1;
 }
 
+// Whether the server's certificate is outside its validity period on this
+// PC's clock: the only fault acceptCertificateOutsideItsDates lets pass.
+bool outsideItsDates(HINTERNET request) {
+  WINHTTP_CERTIFICATE_INFO info{};
+  DWORD size = sizeof info;
+  if (!winhttp().queryOption(request, WINHTTP_OPTION_SECURITY_CERTIFICATE_STRUCT, &info, &size)) return false;
+  for (LPWSTR text : {info.lpszSubjectInfo, info.lpszIssuerInfo, info.lpszProtocolName, info.lpszSignatureAlgName,
+                      info.lpszEncryptionAlgName})
+    if (text) LocalFree(text);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return CompareFileTime(&now, &info.ftStart) < 0 || CompareFileTime(&now, &info.ftExpiry) > 0;
+}
+
 // The worker's whole request. Returns the result to hand back; the caller
 // reads it only if it was still waiting.
 HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
@@ -180,6 +196,13 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
   DWORD headersMs = static_cast<DWORD>(phaseMs);
   api.setOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof headersMs);
 
+  if (req.acceptCertificateOutsideItsDates && url.secure) {
+    // The chain and the name are still verified; only the validity period
+    // is left out, for this request alone.
+    DWORD flags = SECURITY_FLAG_IGNORE_CERT_DATE_INVALID;
+    api.setOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+  }
+
   BOOL ok = FALSE;
   DWORD err = 0;
   const Error cancelled = httpError(req, ERROR_WINHTTP_OPERATION_CANCELLED);
@@ -197,6 +220,8 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
                    &status, &size, WINHTTP_NO_HEADER_INDEX);
   result.response.status = status;
   result.response.headers = queryRawHeaders(request);
+  if (req.acceptCertificateOutsideItsDates && url.secure)
+    result.response.certificateOutsideItsDates = outsideItsDates(request);
   if (req.onHead) {
     std::lock_guard<std::mutex> hold(job.handoff.lock());
     if (job.handoff.abandonedWhileLocked()) return {cancelled, {}};

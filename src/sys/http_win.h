@@ -2,8 +2,12 @@
 // the Date header), the page update and the runtime installer's downloads
 // (GET, body streamed to the caller) and the connectivity probe.
 //
-// - Certificates are verified as WinHTTP does by default; nothing here can
-//   turn that off.
+// - Certificates are verified as WinHTTP does by default. The one exception
+//   is the time query's: a PC whose clock is wrong (a dead CMOS battery)
+//   sees every certificate outside its dates, and the Date header is how it
+//   learns the right time, so that request alone may accept a certificate
+//   whose only fault is its validity period. Page and runtime downloads never
+//   do.
 // - Redirects are followed as WinHTTP does by default (never HTTPS to HTTP).
 // - The client's limit bounds the whole request: name resolution,
 //   connection, TLS, redirects, the response headers and, for GET with a body
@@ -44,11 +48,16 @@ struct HttpRequest {
   // returning false leaves the body unread, which is no failure. Optional.
   // Never called after send() has returned.
   std::function<bool(const HttpResponse& head)> onHead = nullptr;
+  // The time query's request only: SECURITY_FLAG_IGNORE_CERT_DATE_INVALID.
+  bool acceptCertificateOutsideItsDates = false;
 };
 
 struct HttpResponse {
   uint32_t status = 0;  // any status counts as a response: 404 and 500 included
   std::string headers;  // the header block as received, status line first, CR LF between lines
+  // Set only for a request that accepts it: the server's certificate was
+  // outside its validity period on this PC's clock.
+  bool certificateOutsideItsDates = false;
   // The first header of that name (case-insensitive), trimmed; "" when none.
   std::string header(std::string_view name) const;
 };

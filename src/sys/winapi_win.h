@@ -15,8 +15,10 @@ std::wstring wide(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
 // The system's message for a Windows error code, asked in US English first
-// and then in the default language, without its trailing line break; or
-// "winapi error #<code>" when the system has none.
+// and then in the default language, without its trailing line break; for
+// WinHTTP's codes from winhttp.dll's own messages, or, where it has none,
+// "WinHTTP error <code> (ERROR_WINHTTP_<name>)"; otherwise "winapi error
+// #<code>".
 std::string sysErrorText(DWORD code);
 
 // An error value for a failed call; op and path are given for file operations.

@@ -35,6 +35,12 @@ std::string setOrientation(int64_t n, const DisplayApi& display) {
 
 void restoreRotation(std::optional<uint32_t> stored, const DisplayApi& display) {
   if (!stored) return;
+  // The registry is outside input as much as the page is: only the page's
+  // own four values reach the display.
+  if (*stored > 3) {
+    logf("stored rotation %d out of range, ignored", int64_t{*stored});
+    return;
+  }
   const int64_t current = getOrientation(display);
   if (current < 0 || current == int64_t{*stored}) return;
   setOrientation(int64_t{*stored}, display);

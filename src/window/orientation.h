@@ -46,7 +46,8 @@ DisplayMode rotatedMode(const DisplayMode& from, uint32_t n);
 std::string setOrientation(int64_t n, const DisplayApi& display);
 
 // At start-up, before the window exists: turns the display to the stored
-// rotation when one is stored, the display is readable and it differs.
+// rotation when one is stored, is one of 0 to 3 (anything else is logged and
+// left alone), the display is readable and it differs.
 void restoreRotation(std::optional<uint32_t> stored, const DisplayApi& display);
 
 }  // namespace tovira

@@ -28,7 +28,12 @@ void run(const std::function<void()>& hook) {
 }
 
 void onWatchdogTimer(MainWindow& w) {
-  switch (w.ladder.tick(w.view.present, MonoClock::now(), w.lastHeartbeat, settings::kWatchdogLimit)) {
+  const auto now = MonoClock::now();
+  const WatchdogRemedy remedy = w.ladder.tick(w.view.present, now, w.lastHeartbeat, settings::kWatchdogLimit);
+  // A page on trial that fails is not nursed along: the one before it comes back.
+  if (w.trial.failsOn(remedy)) return run(w.view.rollBack);
+  if (w.trial.proven(now)) run(w.view.trialPassed);
+  switch (remedy) {
     case WatchdogRemedy::None:
       return;
     case WatchdogRemedy::Reload:
@@ -38,6 +43,11 @@ void onWatchdogTimer(MainWindow& w) {
       logf("page heartbeat still lost -> new web view");
       return run(w.view.recreate);
     case WatchdogRemedy::Restart:
+      // Once per page: a page dead everywhere must not restart the program for ever.
+      if (w.view.mayRestart && !w.view.mayRestart()) {
+        logf("page heartbeat still lost -> new web view (this page already restarted the program)");
+        return run(w.view.recreate);
+      }
       logf("page heartbeat still lost -> restart program");
       return run(w.view.restart);
   }

@@ -12,6 +12,7 @@
 #include "sys/handle_win.h"
 #include "window/status_layout.h"
 #include "window/ui_queue.h"
+#include "window/page_trial.h"
 #include "window/watchdog.h"
 
 namespace tovira {
@@ -30,6 +31,12 @@ struct ViewHooks {
   std::function<void()> navigateStart;
   std::function<void()> recreate;
   std::function<void()> restart;
+  // A page on trial failed: the page before it (or the carried page) goes in.
+  std::function<void()> rollBack;
+  // The page on trial lasted its window.
+  std::function<void()> trialPassed;
+  // Whether the restart rung may restart the program for the page on screen.
+  std::function<bool()> mayRestart;
   // Closes the controller: called before the window is destroyed.
   std::function<void()> close;
 };
@@ -51,6 +58,7 @@ struct MainWindow {
   // after the first navigation, by each heartbeat and by every reload.
   MonoClock::time_point lastHeartbeat = MonoClock::now();
   WatchdogLadder ladder;
+  PageTrial trial;
 };
 
 struct ScreenSize {

@@ -290,8 +290,24 @@ class HandOverFails(unittest.TestCase):
             self.assertTrue(bed.wait_window(), "nothing on the screen")
             log = (install / "tovira.log").read_bytes().decode("utf-8")
             self.assertRegex(log, STAMP + re.escape(f"installed from {source}") + r"\r\n" +
-                             STAMP + re.escape(f"hand-over: start {local}\\Tovira\\Tovira.exe: ") + r".+\r\n")
+                             STAMP + re.escape(f"hand-over: start {local}\\Tovira\\Tovira.exe: ") + r".+\r\n" +
+                             STAMP + re.escape(f"running in place from {source}; logon entry set to it") + r"\r\n")
             self.assertEqual((install / "Tovira.exe").read_bytes(), TOVIRA.read_bytes())
+            # After a reboot the logon entry starts the copy that runs, not the
+            # one that cannot start; no shortcut names either.
+            self.assertEqual(bed.run_value(), f'"{source}"')
+            self.assertNotIn("powershell.exe", [r["tool"] for r in bed.records()])
+            bed.close_tovira()
+            proc.wait(timeout=30)
+
+            # An entry for a program that exists (an earlier installation) is better: it stays.
+            earlier = bed.download("Earlier")
+            bed.wine("reg", "add", RUN_KEY, "/v", "Tovira", "/d", f'"{earlier}"', "/f")
+            proc = bed.start("cmd", "/c", f"set LOCALAPPDATA={local}&& {source}")
+            self.assertTrue(bed.wait_window(), "nothing on the screen")
+            self.assertTrue(poll(lambda: f"logon entry kept: {earlier}" in
+                                 (install / "tovira.log").read_bytes().decode("utf-8")))
+            self.assertEqual(bed.run_value(), f'"{earlier}"')
             bed.close_tovira()
             proc.wait(timeout=30)
 

@@ -96,8 +96,9 @@ class TimeFlood(unittest.TestCase):
     and the HTTPS time sources hold their answer past the client's limit."""
 
     CALLS = 2000
+    WAITING = 64  # the most calls that wait for the query; the oldest beyond are answered "err"
 
-    def test_one_query_runs_and_every_call_gets_its_answer_once(self):
+    def test_one_query_runs_and_every_call_gets_one_answer_the_newest_the_querys(self):
         with SntpResponder({port: "silent" for port in NTP_PORTS}), \
                 https.HttpsServer(WEB_CHECK_PORT) as check, https.HttpsServer(WEB_SITE_PORT) as site, \
                 StandinBed(self.__class__.__name__, "installed") as bed:
@@ -115,8 +116,11 @@ class TimeFlood(unittest.TestCase):
             self.assertFalse(watch.killed, str(watch))
             self.assertEqual(sorted(i for i, _ in got), sorted(f"f{i}" for i in range(self.CALLS)),
                              "every call answered once, under its own id")
-            values = {v for _, v in got}
-            self.assertEqual(len(values), 1, "one query, one answer for all")
+            waited = [i for i, v in got if v != "err"]
+            self.assertEqual(sorted(waited), sorted(f"f{i}" for i in range(self.CALLS - self.WAITING, self.CALLS)),
+                             "the newest calls wait for the query, the oldest beyond the cap get err")
+            values = {v for _, v in got if v != "err"}
+            self.assertEqual(len(values), 1, "one query, one answer for all that waited")
             self.assertEqual(json.loads(values.pop())["ok"], 0)
             self.assertEqual(bed.log_text().count("time sync failed"), 1, bed.log_text())
             self.assertLess(watch.most_threads, THREAD_BOUND, str(watch))

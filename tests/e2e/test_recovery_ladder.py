@@ -24,9 +24,16 @@ class Ladder(unittest.TestCase):
             # The copy it started finds the guard free and sets up a view of its own.
             self.assertTrue(poll(lambda: len(log_lines(bed, " started, wv2 ")) == 2, timeout=60), bed.log_text())
             self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 3)
+            # The same page, silent in the new copy too, does not restart it again.
+            self.assertTrue(poll(lambda: log_lines(bed, "this page already restarted the program"), timeout=150),
+                            bed.log_text())
+            self.assertEqual(len(log_lines(bed, " started, wv2 ")), 2)
             rungs = [l.split(" ", 2)[2] for l in bed.log_text().split("\r\n") if "page heartbeat" in l]
             self.assertEqual(rungs, ["page heartbeat lost -> reload", "page heartbeat still lost -> new web view",
-                                     "page heartbeat still lost -> restart program"])
+                                     "page heartbeat still lost -> restart program",
+                                     "page heartbeat lost -> reload", "page heartbeat still lost -> new web view",
+                                     "page heartbeat still lost -> new web view "
+                                     "(this page already restarted the program)"])
 
     def test_a_page_that_beats_again_starts_the_ladder_over(self):
         with StandinBed("ladder-reset") as bed:

@@ -33,7 +33,8 @@ class Rotation(unittest.TestCase):
             self.assertEqual(stored_rotation(bed), 0)
 
     def test_start_up_tries_the_stored_rotation_and_nothing_when_equal(self):
-        cases = [(3, " rotate 3 failed: -2\r\n"), (0, None)]
+        cases = [(3, " rotate 3 failed: -2\r\n"), (0, None),
+                 (4294967295, " stored rotation 4294967295 out of range, ignored\r\n")]
         for stored, line in cases:
             with self.subTest(stored=stored), StandinBed(f"restore-{stored}") as bed:
                 bed.wine("reg", "add", r"HKCU\Software\Tovira", "/v", "rot", "/t", "REG_DWORD", "/d", str(stored),
@@ -45,6 +46,8 @@ class Rotation(unittest.TestCase):
                 if line:
                     self.assertIn(line, log)
                     self.assertLess(log.index(line), log.index("started, wv2"), "restored before the window")
+                    if "out of range" in line:
+                        self.assertNotIn(" rotate ", log, "nothing out of range reaches the display")
                 else:
                     self.assertNotIn("rotate", log)
                 self.assertEqual(stored_rotation(bed), stored)

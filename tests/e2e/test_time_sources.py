@@ -3,8 +3,13 @@ WinHTTP, getTime) under Wine against real servers on this machine: a scripted
 SNTP responder, chronyd from Debian, and an HTTPS server whose certificate
 the template prefix trusts through the tests' own CA. The servers run in this
 process (tests/servers/); tovira-time-probe.exe runs the Windows code."""
+import datetime
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 import winebed
 from timeprobe import CHRONY_PORT, NTP_PORTS, WEB_CHECK_PORT, WEB_SITE_PORT, probe
@@ -23,6 +28,30 @@ def ntp(port):
 
 def every_port(behaviour):
     return {port: behaviour for port in NTP_PORTS}
+
+
+def cert_with_dates(folder, start, end):
+    """A certificate for localhost signed by the tests' own (trusted) CA,
+    valid only between start and end (datetimes in UTC), laid out as
+    HttpsServer reads a certificate folder."""
+    ca = https.ensure_certs()
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(ca / "ca.pem", folder / "ca.pem")
+    (folder / "index.txt").write_text("")
+    (folder / "serial").write_text("1000\n")
+    (folder / "ca.cnf").write_text(
+        "[ca]\ndefault_ca=test\n[test]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
+        "default_md=sha256\npolicy=any\nx509_extensions=ext\nunique_subject=no\n[any]\ncommonName=supplied\n"
+        "[ext]\nsubjectAltName=DNS:localhost,DNS:127.0.0.1\nbasicConstraints=critical,CA:FALSE\n"
+        "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
+    subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+                    "-keyout", "localhost.key", "-out", "x.csr"], cwd=folder, check=True, capture_output=True)
+    stamp = "%Y%m%d%H%M%SZ"
+    subprocess.run(["openssl", "ca", "-batch", "-notext", "-config", "ca.cnf", "-cert", "ca.pem",
+                    "-keyfile", str(ca / "ca.key"), "-in", "x.csr", "-out", "localhost.pem",
+                    "-startdate", start.strftime(stamp), "-enddate", end.strftime(stamp)],
+                   cwd=folder, check=True, capture_output=True)
+    return folder
 
 
 class TimeSources(unittest.TestCase):
@@ -127,6 +156,43 @@ class TimeSources(unittest.TestCase):
         self.assertLess(reply["rtt"], 3000)
         # A Date names a whole second and its middle is taken: within half a second and the trip.
         self.assertNear(reply["t"] - reply["sys"], 7 * HOUR_MS, 500 + reply["rtt"])
+
+    def test_a_certificate_outside_its_dates_still_gives_the_time_and_the_log_says_so(self):
+        # This machine's clock stands for the servers' time; the PC's clock is
+        # off by years, so every certificate looks expired or not yet valid.
+        now = datetime.datetime.now(datetime.timezone.utc)
+        year = datetime.timedelta(days=365)
+        scratch = Path(tempfile.mkdtemp(prefix="tovira-cert-dates-"))
+        self.addCleanup(shutil.rmtree, scratch, True)
+        url = f"https://localhost:{WEB_CHECK_PORT}/generate_204"
+        for what, start, end in (("expired", now - 3 * year, now - year), ("not yet valid", now + year, now + 3 * year)):
+            certs = cert_with_dates(scratch / what.replace(" ", "-"), start, end)
+            logs = scratch / (what.replace(" ", "-") + "-log")
+            logs.mkdir()
+            with self.subTest(what), SntpResponder({NTP_PORTS[0]: "silent"}), \
+                    https.HttpsServer(WEB_CHECK_PORT, certs=certs, make_certs=False) as web:
+                web.route("/generate_204", status=204, date_offset_ms=5 * HOUR_MS)
+                (got,) = self.probe("gettime", "--ntp", ntp(NTP_PORTS[0]), "--http", url,
+                                    "--log", "Z:" + str(logs).replace("/", "\\"))
+                reply = got["reply"]
+                self.assertEqual((reply["ok"], reply["src"]), (1, "http"), got)
+                self.assertNear(reply["t"] - reply["sys"], 5 * HOUR_MS, 500 + reply["rtt"])
+                log = (logs / "tovira.log").read_bytes().decode("utf-8")
+                self.assertIn(f" time from {url} read despite its certificate's dates (the PC's clock is off)\r\n",
+                              log)
+                # Any other request still refuses that certificate.
+                (plain,) = self.probe("head", url)
+                self.assertNotEqual(plain["error"], 0, plain)
+                self.assertEqual(web.asked(), [("HEAD", "/generate_204")], "only the time query got through")
+        # A certificate inside its dates says nothing in the log.
+        logs = scratch / "valid-log"
+        logs.mkdir()
+        with SntpResponder({NTP_PORTS[0]: "silent"}), https.HttpsServer(WEB_CHECK_PORT) as web:
+            (got,) = self.probe("gettime", "--ntp", ntp(NTP_PORTS[0]), "--http", url,
+                                "--log", "Z:" + str(logs).replace("/", "\\"))
+        self.assertEqual(got["reply"]["src"], "http")
+        self.assertNotIn("certificate", (logs / "tovira.log").read_bytes().decode("utf-8")
+                         if (logs / "tovira.log").exists() else "")
 
     def test_status_500_with_a_date_is_used(self):
         with https.HttpsServer(WEB_CHECK_PORT) as web:

@@ -113,7 +113,8 @@ class DownloadUnderWine(unittest.TestCase):
             self.assertEqual(self.update(101), "ok")
             self.assertEqual(web.asked(), [("GET", "/app/index.html?v=101"), ("GET", "/app/index.html.sig?v=101")])
         self.assertEqual(self.log(), ["page updated to 101"])
-        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page"})
+        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page",
+                                        "index.html.trial": b"1 101"})
 
     def test_a_page_not_signed_by_the_products_key_is_rejected_whatever_it_says(self):
         # Any page that merely quotes a high marker, as the web site (or
@@ -147,6 +148,18 @@ class DownloadUnderWine(unittest.TestCase):
                 self.assertEqual(self.log()[-1], line)
                 self.assertEqual(self.files(), {"index.html": b"old page"})
 
+    def test_an_older_build_or_the_installed_one_again_is_refused_and_the_backup_stays(self):
+        installed, previous = page(2200), page(2100)
+        for asked, line in ((500, "update rejected (build 500 not above installed build 2200)"),
+                            (2200, "update rejected (build 2200 not above installed build 2200)")):
+            with self.subTest(asked), https.HttpsServer(WEB_SITE_PORT) as web:
+                (self.app / "index.html").write_bytes(installed)
+                (self.app / "index.html.bak").write_bytes(previous)
+                serve_signed(web, page(asked))
+                self.assertEqual(self.update(asked), "err")
+                self.assertEqual(self.log()[-1], line)
+                self.assertEqual(self.files(), {"index.html": installed, "index.html.bak": previous})
+
     def test_a_redirect_is_followed(self):
         (self.app / "index.html").write_bytes(b"old page")
         new = page(102)
@@ -157,7 +170,8 @@ class DownloadUnderWine(unittest.TestCase):
             self.assertEqual(self.update(102), "ok")
             self.assertEqual(web.asked(), [("GET", "/app/index.html?v=102"), ("GET", "/builds/102.html"),
                                            ("GET", "/app/index.html.sig?v=102"), ("GET", "/builds/102.html.sig")])
-        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page"})
+        self.assertEqual(self.files(), {"index.html": new, "index.html.sig": sig, "index.html.bak": b"old page",
+                                        "index.html.trial": b"1 102"})
 
     def test_a_status_other_than_200_is_an_http_error(self):
         (self.app / "index.html").write_bytes(b"old page")
@@ -248,6 +262,7 @@ class UpdateCommand(unittest.TestCase):
                       if e[0] == "ExecuteScript" and '__deskCb("d1","ok")' in e[1])
             self.assertTrue(poll(lambda: len(self.bed.journal()) > at + 1, timeout=30))
             self.assertEqual(self.bed.journal()[at + 1][:2], ["Navigate", START_URL])
+            self.bed.post("h1|hb")  # the new page beats: its trial goes on quietly
             self.assertEqual((self.app / "index.html").read_bytes(), new)
             self.assertEqual((self.app / "index.html.sig").read_bytes(), sig)
             self.assertEqual((self.app / "index.html.bak").read_bytes(), old)
@@ -272,6 +287,50 @@ class UpdateCommand(unittest.TestCase):
             got = replies(self.bed, count=before + 4)[before:]
             self.assertEqual(web.asked(), [])
         self.assertEqual(got, [(f"b{i}", "busy") for i in range(4)])
+
+
+
+class BrokenButSignedPage(unittest.TestCase):
+    """A signed update that loads and never beats (the stand-in page stays
+    silent) is rolled back to the page it replaced, then to the carried page,
+    and is not installed again; an older build or the same one is refused
+    with the backup left as it was."""
+
+    def test_a_page_that_never_beats_goes_back_to_bak_then_to_the_carried_page_and_stays_out(self):
+        with StandinBed("trial", "installed") as bed, https.HttpsServer(WEB_SITE_PORT) as web:
+            bed.start_tovira()
+            self.assertTrue(bed.wait_started(), bed.journal())
+            app = bed.install_dir / "app"
+            carried = (app / "index.html").read_bytes()
+            broken = page(300)
+            serve_signed(web, broken)
+            before = len(bed.scripts())
+            bed.post("d1|update:300")
+            self.assertEqual(replies(bed, count=before + 1, timeout=60)[before:], [("d1", "ok")])
+            self.assertEqual((app / "index.html").read_bytes(), broken)
+
+            # Silent for the test build's 30 s after its load: back to ".bak".
+            self.assertTrue(poll(lambda: "failed its trial -> previous page" in bed.log_text(), timeout=120),
+                            bed.log_text())
+            self.assertEqual((app / "index.html").read_bytes(), carried)
+            self.assertFalse((app / "index.html.bak").exists())
+            self.assertFalse((app / "index.html.sig").exists(), "the carried page had no signature")
+            self.assertEqual((app / "index.html.refused").read_bytes(), b"300")
+            # The page it went back to is silent as well: the carried page.
+            self.assertTrue(poll(lambda: "failed its trial -> carried page" in bed.log_text(), timeout=120),
+                            bed.log_text())
+            self.assertFalse((app / "index.html.trial").exists())
+            trial = [line[20:] for line in bed.log_text().split("\r\n") if "trial" in line or "updated" in line]
+            self.assertEqual(trial, ["page updated to 300", "page build 300 failed its trial -> previous page, build 101",
+                                     "page build 101 failed its trial -> carried page, build 101"])
+            navigations = [e for e in bed.journal() if e[0] == "Navigate"]
+            self.assertGreaterEqual(len(navigations), 4, "each rollback loads the page put back")
+
+            # The refused build is not installed again, though signed and asked for.
+            bed.post("d2|update:300")
+            self.assertEqual(replies(bed, count=before + 2, timeout=60)[before + 1], ("d2", "err"))
+            self.assertIn("update rejected (build 300 not above refused build 300)", bed.log_text())
+            self.assertEqual((app / "index.html").read_bytes(), carried)
 
 
 if __name__ == "__main__":

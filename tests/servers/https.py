@@ -140,9 +140,12 @@ class _Server6(_Server):
 
 
 class HttpsServer:
-    def __init__(self, port, certs=CERTS):
+    def __init__(self, port, certs=CERTS, make_certs=True):
+        """make_certs=False serves the folder's certificate as it is, even
+        one outside its dates, which make_certs.sh would replace."""
         self.port = port
         self.certs = Path(certs)
+        self.make_certs = make_certs
         self.routes = {}
         self.default = Route()
         self.requests = []
@@ -172,7 +175,8 @@ class HttpsServer:
             return list(self.requests)
 
     def __enter__(self):
-        ensure_certs(self.certs)
+        if self.make_certs:
+            ensure_certs(self.certs)
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(self.certs / "localhost.pem", self.certs / "localhost.key")
         candidates = [(_Server, "127.0.0.1")]

@@ -241,17 +241,47 @@ TEST_F(Extract, FilesTheArchiveDoesNotNameAreLeftAlone) {
   EXPECT_EQ(treeOf(app()), want) << "the .tmp of an earlier failure is overwritten and renamed into place";
 }
 
-TEST_F(Extract, UnreadableInstalledPageCountsAsBuildZero) {
-  // A folder where the page should be: it cannot be read, so a replacement
-  // is tried; it can be neither deleted nor replaced, and that ends the walk.
-  fs::create_directories(app() / "index.html");
-  const MaybeError err = extract(appItems());
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->op, "rename");
-  EXPECT_NE(err->path.find("index.html.tmp"), std::string::npos) << err->path;
-  EXPECT_NE(err->code, 0u);
-  EXPECT_EQ(readFile(app() / "index.html.tmp"), kEmbeddedPage);
-  EXPECT_FALSE(fs::exists(app() / "fonts")) << "entries after the error are not looked at";
+TEST_F(Extract, AFolderWhereAFileGoesIsRemovedWhenEmptyElseMovedAsideAndEveryFileComes) {
+  const struct {
+    const char* what;
+    std::vector<std::string> folders;  // made under app before the start
+    std::map<std::string, std::string> extra;  // what is left beside the carried files
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a folder with a file in it as the page", {"index.html/kept"},
+       {{"index.html.moved", "<dir>"}, {"index.html.moved/kept", "<dir>"}},
+       {"assets: folder in the way moved to %/index.html.moved"}},
+      {"an empty folder as the page", {"index.html"}, {}, {"assets: empty folder in the way removed: %/index.html"}},
+      {"a folder as the page's temporary file", {"index.html.tmp/x"}, {{"index.html.tmp.moved", "<dir>"}, {"index.html.tmp.moved/x", "<dir>"}},
+       {"assets: folder in the way moved to %/index.html.tmp.moved"}},
+      {"a folder as a sound, and a name already taken beside it", {"sound.bin/x", "sound.bin.moved"},
+       {{"sound.bin.moved", "<dir>"}, {"sound.bin.moved2", "<dir>"}, {"sound.bin.moved2/x", "<dir>"}},
+       {"assets: folder in the way moved to %/sound.bin.moved2"}},
+  };
+  for (const auto& c : cases) {
+    TempDir own;
+    const fs::path app = own / "app";
+    for (const std::string& f : c.folders) fs::create_directories(app / f);
+    setLogFolder(own.str());
+    EXPECT_FALSE(extractArchive(makeZip(appItems()), test::utf8(app))) << c.what;
+    setLogFolder("");
+    std::map<std::string, std::string> want = kFullTree;
+    want.insert(c.extra.begin(), c.extra.end());
+    EXPECT_EQ(treeOf(app), want) << c.what;
+    std::vector<std::string> lines;
+    const std::string text = readFile(own / "tovira.log");
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      std::string line = text.substr(at + 20, end - at - 20);
+      std::string shown = test::utf8(app);  // as the program writes paths: "\\" between parts
+      for (char& ch : shown) if (ch == '/') ch = '\\';
+      const size_t where = line.find(shown);
+      if (where != std::string::npos) line.replace(where, shown.size() + 1, "%/");
+      lines.push_back(line);
+      at = end + 2;
+    }
+    EXPECT_EQ(lines, c.log) << c.what;
+  }
 }
 
 TEST_F(Extract, FolderEntriesCreateFolders) {
@@ -263,13 +293,20 @@ TEST_F(Extract, FolderEntriesCreateFolders) {
                                {"fonts", "<dir>"}, {"fonts/a.woff", kFontA}, {"media", "<dir>"}, {"images", "<dir>"}}));
 }
 
-TEST_F(Extract, FirstErrorEndsTheWalk) {
-  std::string zip = makeZip({{"a.txt", "first", 0}, {"b.txt", "second", 0}, {"c.txt", "third", 0}});
+TEST_F(Extract, EachFileOnItsOwnTheFirstFailureReturnedTheLaterOnesLogged) {
+  std::string zip = makeZip({{"a.txt", "first", 0}, {"b.txt", "second", 0}, {"c.txt", "third", 0},
+                             {"d.txt", "fourth", 0}, {"e.txt", "fifth", 0}});
   zip[zip.find("second")] = 'S';  // the central CRC no longer matches
+  zip[zip.find("fourth")] = 'F';
+  setLogFolder(dir.str());
   const MaybeError err = extractArchive(zip, appDir());
+  setLogFolder("");
   ASSERT_TRUE(err);
   EXPECT_EQ(errorText(*err), "unpack b.txt: checksum mismatch");
-  EXPECT_EQ(treeOf(app()), (std::map<std::string, std::string>{{"a.txt", "first"}}));
+  EXPECT_EQ(treeOf(app()), (std::map<std::string, std::string>{{"a.txt", "first"}, {"c.txt", "third"}, {"e.txt", "fifth"}}));
+  const std::string log = readFile(dir / "tovira.log");
+  EXPECT_NE(log.find(" assets: unpack d.txt: checksum mismatch\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("b.txt"), std::string::npos) << "the first failure is the caller's to log";
 }
 
 TEST_F(Extract, NoArchiveWritesNothing) {
@@ -289,6 +326,77 @@ TEST_F(Extract, NameOutsideTheAppFolderIsAnErrorAndWritesNothing) {
     EXPECT_EQ(err->op, "unpack") << name;
     EXPECT_EQ(err->path, name);
     EXPECT_EQ(treeOf(own.path()), (std::map<std::string, std::string>{})) << name;
+  }
+}
+
+// File steps that refuse every write below the given folders, as a folder
+// without write access (or a full disk) does.
+FileOps refusingBelow(std::vector<std::string> folders) {
+  FileOps ops = systemFileOps();
+  const auto refused = [folders](const std::string& path) {
+    // The steps get paths with "\\" between parts, the test's own may have "/".
+    const auto slashed = [](std::string p) {
+      for (char& ch : p)
+        if (ch == '\\') ch = '/';
+      return p;
+    };
+    for (const std::string& f : folders)
+      if (slashed(path).starts_with(slashed(f))) return true;
+    return false;
+  };
+  const FileOps real = systemFileOps();
+  ops.makeFolder = [real, refused](const std::string& p) {
+    if (!refused(p)) real.makeFolder(p);
+  };
+  ops.create = [real, refused](const std::string& p, FileSink& out) -> MaybeError {
+    if (refused(p)) return Error{"open", p, 5, "Access is denied."};
+    return real.create(p, out);
+  };
+  ops.writeNew = [real, refused](const std::string& p, std::string_view b) -> MaybeError {
+    if (refused(p)) return Error{"open", p, 5, "Access is denied."};
+    return real.writeNew(p, b);
+  };
+  return ops;
+}
+
+TEST(StartPageFolder, TheAppFolderWhileItHoldsThePageElseTheTemporaryOneWithALogLine) {
+  const std::string zip = makeZip(appItems());
+  const struct {
+    const char* what;
+    bool pageInApp;
+    bool appRefused, tempRefused;
+    bool servedFromTemp;
+    const char* line;  // the log line, "" for none
+  } cases[] = {
+      {"a page in the app folder", true, true, true, false, ""},
+      {"the app folder cannot be written", false, true, false, true,
+       "start page served from the temporary folder %t: the app folder cannot hold it"},
+      {"neither can be written", false, true, true, false,
+       "start page: neither the app folder nor the temporary folder can hold it"},
+  };
+  for (const auto& c : cases) {
+    TempDir own;
+    const std::string app = test::utf8(own / "app"), temp = test::utf8(own / "temp" / "Tovira" / "app");
+    if (c.pageInApp) {
+      fs::create_directories(own / "app");
+      writeFile(own / "app" / "index.html", kEmbeddedPage);
+    }
+    std::vector<std::string> refused;
+    if (c.appRefused) refused.push_back(app);
+    if (c.tempRefused) refused.push_back(temp);
+    setLogFolder(own.str());
+    const std::string got = startPageFolder(zip, app, temp, refusingBelow(refused));
+    setLogFolder("");
+    EXPECT_EQ(got, c.servedFromTemp ? temp : app) << c.what;
+    if (c.servedFromTemp) EXPECT_EQ(treeOf(own / "temp" / "Tovira" / "app"), kFullTree) << c.what;
+    std::string line = c.line;
+    if (const size_t at = line.find("%t"); at != std::string::npos) line.replace(at, 2, temp);
+    const std::string log = readFile(own / "tovira.log");
+    if (line.empty()) {
+      EXPECT_EQ(log, "") << c.what;
+    } else {
+      EXPECT_NE(log.find(" " + line + "\r\n"), std::string::npos) << c.what << "\n" << log;
+    }
   }
 }
 

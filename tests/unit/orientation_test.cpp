@@ -80,8 +80,12 @@ TEST(Orientation, RestoreTurnsOnlyToADifferentStoredRotation) {
       {"equal", 3u, DisplayMode{3, 1080, 1920, 0}, {}},
       {"display unreadable", 1u, std::nullopt, {}},
       {"different", 1u, DisplayMode{0, 1920, 1080, 0}, {1}},
-      {"passed on without a range test", 9u, DisplayMode{0, 1920, 1080, 0}, {9}},
+      {"the last of the four", 3u, DisplayMode{0, 1920, 1080, 0}, {3}},
+      {"one beyond the four", 4u, DisplayMode{0, 1920, 1080, 0}, {}},
+      {"all bits set", 0xFFFFFFFFu, DisplayMode{0, 1920, 1080, 0}, {}},
   };
+  test::TempDir dir;
+  setLogFolder(dir.str());
   for (const Case& c : cases) {
     FakeDisplay d{c.current};
     restoreRotation(c.stored, d.api());
@@ -89,6 +93,10 @@ TEST(Orientation, RestoreTurnsOnlyToADifferentStoredRotation) {
     for (const auto& m : d.applied) got.push_back(m.orientation);
     EXPECT_EQ(got, c.applied) << c.name;
   }
+  const std::string log = test::readFile(dir / "tovira.log");
+  EXPECT_NE(log.find(" stored rotation 4 out of range, ignored\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" stored rotation 4294967295 out of range, ignored\r\n"), std::string::npos) << log;
+  setLogFolder("");
 }
 
 }  // namespace

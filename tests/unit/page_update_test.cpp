@@ -62,6 +62,9 @@ struct Rig {
   std::map<std::string, Answer> site;
   PageSignatureCheck check = signedByTheKey;
   int64_t maxPageBytes = 2 * kMiB;
+  int64_t clock = 1000000;           // the test's own milliseconds
+  int64_t spentPerDownload = 0;      // how far each download moves them
+  std::vector<int64_t> limits;       // the limit each download was given
 
   Rig() {
     fs::create_directories(app);
@@ -86,11 +89,16 @@ struct Rig {
       return std::nullopt;
     };
     PageUpdateEnv env{test::utf8(app), kSite,
-                      [this, fetch](const std::string& url, const std::string& path, int64_t minLen,
-                                    int64_t maxLen) { return downloadWith(url, path, minLen, maxLen, fetch, files); },
+                      [this, fetch](const std::string& url, const std::string& path, int64_t minLen, int64_t maxLen,
+                                    int64_t limitMs) {
+                        limits.push_back(limitMs);
+                        clock += spentPerDownload;
+                        return downloadWith(url, path, minLen, maxLen, fetch, files);
+                      },
                       files};
     env.signedByProduct = check;
     env.maxPageBytes = maxPageBytes;
+    env.clockMs = [this] { return clock; };
     return updatePage(n, env);
   }
 
@@ -149,14 +157,16 @@ TEST(UpdatePage, EachAnswerOfTheSiteEndsAsTheTableSays) {
        {{"index.html", exact},
         {"index.html.sig", signatureOf(exact)},
         {"index.html.bak", kOldPage},
-        {"index.html.sig.bak", signatureOf(kOldPage)}}},
+        {"index.html.sig.bak", signatureOf(kOldPage)},
+        {"index.html.trial", "1 100"}}},
       {"signed, build higher: the log names the build asked for",
        {{kPageUrl, ok(higher)}, {kSignatureUrl, ok(signatureOf(higher))}}, "ok", pageAndSignature,
        {"page updated to 100"},
        {{"index.html", higher},
         {"index.html.sig", signatureOf(higher)},
         {"index.html.bak", kOldPage},
-        {"index.html.sig.bak", signatureOf(kOldPage)}}},
+        {"index.html.sig.bak", signatureOf(kOldPage)},
+        {"index.html.trial", "1 150"}}},
       {"signed, build one below", {{kPageUrl, ok(page(99, kMiB))}, {kSignatureUrl, ok(signatureOf(page(99, kMiB)))}},
        "err", pageAndSignature, {"update rejected (build 99 < 100)"}, untouched},
       {"signed, cut off before the closing tag",
@@ -179,6 +189,31 @@ TEST(UpdatePage, EachAnswerOfTheSiteEndsAsTheTableSays) {
   }
 }
 
+TEST(UpdatePage, ThePageAndItsSignatureShareOneDownloadLimit) {
+  const struct {
+    int64_t spent;
+    std::vector<int64_t> limits;
+    const char* reply;
+  } cases[] = {
+      {0, {300000, 300000}, "ok"},
+      {120000, {300000, 180000}, "ok"},
+      {299999, {300000, 1}, "ok"},
+      {300000, {300000}, "err"},  // nothing left for the signature
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    writeFile(rig.app / "index.html", kOldPage);
+    rig.serveSigned(page(100, kMiB));
+    rig.spentPerDownload = c.spent;
+    EXPECT_EQ(rig.update(100), c.reply) << c.spent;
+    EXPECT_EQ(rig.limits, c.limits) << c.spent;
+    if (c.limits.size() == 1) {
+      EXPECT_EQ(rig.log(), Lines{"update download: GET " + kSignatureUrl + ": time limit reached"});
+      EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", kOldPage}}));
+    }
+  }
+}
+
 TEST(UpdatePage, ABuildWithoutAKeyRefusesEveryUpdateAndAsksForNothing) {
   Rig rig;
   writeFile(rig.app / "index.html", kOldPage);
@@ -196,7 +231,8 @@ TEST(UpdatePage, WithoutAnInstalledPageThePairGoesInWithoutABackup) {
   rig.site[kSite + "/app/index.html?v=7"] = ok(fresh);
   rig.site[kSite + "/app/index.html.sig?v=7"] = ok(signatureOf(fresh));
   EXPECT_EQ(rig.update(7), "ok");
-  EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh}, {"index.html.sig", signatureOf(fresh)}}));
+  EXPECT_EQ(filesIn(rig.app),
+            (Files{{"index.html", fresh}, {"index.html.sig", signatureOf(fresh)}, {"index.html.trial", "1 7"}}));
   EXPECT_EQ(rig.log(), Lines{"page updated to 7"});
 }
 
@@ -208,7 +244,10 @@ TEST(UpdatePage, OverTheCarriedPageWhichHasNoSignatureOnlyThePageIsBackedUp) {
   rig.site[kSite + "/app/index.html.sig?v=120"] = ok(signatureOf(fresh));
   EXPECT_EQ(rig.update(120), "ok");
   EXPECT_EQ(filesIn(rig.app),
-            (Files{{"index.html", fresh}, {"index.html.sig", signatureOf(fresh)}, {"index.html.bak", kOldPage}}));
+            (Files{{"index.html", fresh},
+                   {"index.html.sig", signatureOf(fresh)},
+                   {"index.html.bak", kOldPage},
+                   {"index.html.trial", "1 120"}}));
 }
 
 TEST(UpdatePage, ASecondUpdateReplacesTheBackupsAndStaleCandidates) {
@@ -225,7 +264,47 @@ TEST(UpdatePage, ASecondUpdateReplacesTheBackupsAndStaleCandidates) {
   EXPECT_EQ(filesIn(rig.app), (Files{{"index.html", fresh},
                                      {"index.html.sig", signatureOf(fresh)},
                                      {"index.html.bak", kOldPage},
-                                     {"index.html.sig.bak", signatureOf(kOldPage)}}));
+                                     {"index.html.sig.bak", signatureOf(kOldPage)},
+                                     {"index.html.trial", "1 100"}}));
+}
+
+TEST(UpdatePage, NoDowngradeNoReplayAndNoRefusedBuildAndTheBackupStays) {
+  // Installed: build 2200, with its backup; build 2500 failed its trial here once.
+  const std::string installed = page(2200, kMiB);
+  const struct Case {
+    const char* what;
+    int64_t asked, served;
+    const char* line;
+  } cases[] = {
+      {"an older signed build", 500, 500, "update rejected (build 500 not above installed build 2200)"},
+      {"the installed build again", 2200, 2200, "update rejected (build 2200 not above installed build 2200)"},
+      {"an old number answered with an old page", 1, 2100, "update rejected (build 2100 not above installed build 2200)"},
+      {"the refused build", 2500, 2500, "update rejected (build 2500 not above refused build 2500)"},
+      {"below the refused build", 2300, 2400, "update rejected (build 2400 not above refused build 2500)"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const Files before{{"index.html", installed},
+                       {"index.html.sig", signatureOf(installed)},
+                       {"index.html.bak", kOldPage},
+                       {"index.html.sig.bak", signatureOf(kOldPage)},
+                       {"index.html.refused", "2500"}};
+    for (const auto& [name, bytes] : before) writeFile(rig.app / name, bytes);
+    const std::string served = page(c.served, kMiB);
+    rig.site[kSite + "/app/index.html?v=" + std::to_string(c.asked)] = ok(served);
+    rig.site[kSite + "/app/index.html.sig?v=" + std::to_string(c.asked)] = ok(signatureOf(served));
+    EXPECT_EQ(rig.update(c.asked), "err") << c.what;
+    EXPECT_EQ(rig.log(), Lines{c.line}) << c.what;
+    EXPECT_EQ(filesIn(rig.app), before) << c.what;
+  }
+  Rig rig;  // one above the refused build goes in
+  writeFile(rig.app / "index.html", installed);
+  writeFile(rig.app / "index.html.refused", "2500");
+  const std::string next = page(2501, kMiB);
+  rig.site[kSite + "/app/index.html?v=2501"] = ok(next);
+  rig.site[kSite + "/app/index.html.sig?v=2501"] = ok(signatureOf(next));
+  EXPECT_EQ(rig.update(2501), "ok");
+  EXPECT_EQ(readFile(rig.app / "index.html.bak"), installed);
 }
 
 TEST(UpdatePage, AFailedSwapPutsTheOldPairBackAndKeepsTheCandidates) {

@@ -76,6 +76,8 @@ TEST(SntpReply, JudgementTable) {
       {"transmit time exactly 1.6e9 s", {.rxSeconds = kMinTx, .txSeconds = kMinTx}, 1000, 1040, true},
       {"transmit time a second earlier", {.rxSeconds = kMinTx - 1, .txSeconds = kMinTx - 1}, 1000, 1040, false},
       {"transmit time zero (the 1900 epoch)", {.rxSeconds = 0, .txSeconds = 0}, 1000, 1040, false},
+      // All 64 bits zero: a server that has never been set, not 2036 in era 1.
+      {"transmit timestamp all zero", {.rxSeconds = 2085978496u, .txSeconds = 2085978496u}, 1000, 1040, false},
       {"delay exactly 2 s", {}, 1000, 3000, true},
       {"delay 2.001 s", {}, 1000, 3001, false},
       // Seconds near 1.8e9 keep about 2.4e-7 s in a double: 1 us above 2 s shows.
@@ -94,6 +96,40 @@ TEST(SntpReply, JudgementTable) {
       EXPECT_EQ(s.tickMs, 0) << c.what;
       EXPECT_EQ(s.rttMs, 0) << c.what;
     }
+  }
+}
+
+TEST(SntpEra, EachReadingTakesTheEraNearestTheReference) {
+  constexpr int64_t kEra1 = 2085978496;  // 2036-02-07 06:28:16 UTC, where the 32-bit seconds wrap
+  const struct {
+    const char* what;
+    uint32_t ntp;
+    int64_t reference, unix;
+  } cases[] = {
+      {"2025 near 2026", 3944678400u, 1780000000, 1735689600},
+      {"the last second of era 0 near 2036", 4294967295u, kEra1, kEra1 - 1},
+      {"the first second of era 1 near 2036", 0, kEra1, kEra1},
+      {"era 1 from a reference in era 0", 100, 2000000000, kEra1 + 100},
+      {"2040 from a PC that believes 2040", 123010304u, 2208988800, 2208988800},
+      {"1970 near 1970", 2208988800u, 0, 0},
+      {"era 0 from a reference in era 1", 4000000000u, kEra1 + 1000, 4000000000 - 2208988800},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ntpSecondsToUnix(c.ntp, c.reference), c.unix) << c.what;
+}
+
+TEST(SntpReply, AnAnswerFrom2036OnIsReadInEra1EvenWhenThePcClockIsYearsBehind) {
+  // 2036-03-01 00:00:00 UTC in Unix seconds; its NTP seconds have wrapped.
+  constexpr int64_t kMarch2036 = 2087942400;
+  std::vector<uint8_t> b(48, 0);
+  b[0] = kServerV4;
+  b[1] = 2;
+  const uint32_t ntp = static_cast<uint32_t>(kMarch2036 + 2208988800);  // wraps into era 1
+  putTimestamp(b, 32, ntp, 0);
+  putTimestamp(b, 40, ntp, 0);
+  for (const int64_t pcClock : {int64_t{0}, int64_t{946684800}, kMarch2036 - 86400}) {
+    const TimeSample s = judgeSntpReply(b, 1000, 1040, pcClock);
+    ASSERT_TRUE(s.ok) << pcClock;
+    EXPECT_EQ(s.serverMs, kMarch2036 * 1000 + 20) << pcClock;
   }
 }
 

@@ -68,7 +68,7 @@ struct Rig {
   }
 };
 
-TEST(TimeQuery, AFloodOfCallsRunsOneQueryAndEveryCallGetsItsAnswerUnderItsOwnId) {
+TEST(TimeQuery, AFloodOfCallsRunsOneQueryTheNewestWaitAndTheOldestAreAnsweredErr) {
   Rig rig;
   rig.answers = {"{\"ok\":1,\"t\":1}", "{\"ok\":1,\"t\":2}"};
   TimeQuery query;
@@ -77,12 +77,17 @@ TEST(TimeQuery, AFloodOfCallsRunsOneQueryAndEveryCallGetsItsAnswerUnderItsOwnId)
   rig.waitFor([&] { return rig.running == 1; });
   for (int i = 1; i < 2000; ++i) query.request("d" + std::to_string(i), hooks);
   EXPECT_EQ(rig.started, 1);
+  {
+    std::lock_guard<std::mutex> hold(rig.lock);
+    EXPECT_EQ(rig.replies.size(), 2000 - kMaxWaitingTimeCalls) << "answered while the query still runs";
+  }
   rig.finishQuery();
   rig.waitFor([&] { return rig.replies.size() == 2000; });
+  const int firstWaiting = 2000 - static_cast<int>(kMaxWaitingTimeCalls);
   for (int i = 0; i < 2000; ++i) {
     const auto [first, last] = rig.replies.equal_range("d" + std::to_string(i));
     ASSERT_EQ(std::distance(first, last), 1) << "d" << i << " answered once";
-    EXPECT_EQ(first->second, "{\"ok\":1,\"t\":1}");
+    EXPECT_EQ(first->second, i < firstWaiting ? "err" : "{\"ok\":1,\"t\":1}") << "d" << i;
   }
 
   // Once answered, the next call starts a fresh query with a fresh answer.
@@ -93,6 +98,23 @@ TEST(TimeQuery, AFloodOfCallsRunsOneQueryAndEveryCallGetsItsAnswerUnderItsOwnId)
   EXPECT_EQ(rig.replies.find("e1")->second, "{\"ok\":1,\"t\":2}");
   EXPECT_EQ(rig.started, 2);
   EXPECT_EQ(rig.mostAtOnce, 1);
+}
+
+TEST(TimeQuery, AnIdLongerThanAnyPagesIsAnsweredErrAndStartsNothing) {
+  Rig rig;
+  TimeQuery query;
+  const std::string longest(kMaxCallIdBytes, 'i');
+  const std::string tooLong(kMaxCallIdBytes + 1, 'i');
+  query.request(tooLong, rig.hooks());
+  query.request(std::string(2048, 'j'), rig.hooks());
+  EXPECT_EQ(rig.started, 0);
+  EXPECT_EQ(rig.replies, (std::multimap<std::string, std::string>{{tooLong, "err"}, {std::string(2048, 'j'), "err"}}));
+  rig.answers = {"{\"ok\":1}"};
+  query.request(longest, rig.hooks());
+  rig.waitFor([&] { return rig.running == 1; });
+  rig.finishQuery();
+  rig.waitFor([&] { return rig.replies.count(longest) == 1; });
+  EXPECT_EQ(rig.replies.find(longest)->second, "{\"ok\":1}");
 }
 
 TEST(TimeQuery, WithoutAThreadEveryCallIsAnsweredAtOnceAndTheNextOneTriesAgain) {
