@@ -3,9 +3,9 @@
 import { createBridge, parseReply, HEARTBEAT_MS } from './bridge.mjs';
 import { createClock } from './clock.mjs';
 import { METHODS } from './astro.mjs';
-import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES, validZone } from './calendar.mjs';
-import { displayState, soundsBetween } from './schedule.mjs';
-import { CITIES, loadSettings, saveSettings, defaultSettings } from './settings.mjs';
+import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
+import { displayState, soundsBetween, daySchedule } from './schedule.mjs';
+import { CITIES, loadChecked, saveSettings, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
 import { createPlayer, openStore, readRecordings, writeRecordings, SLOTS } from './sounds.mjs';
 import { activeAnnouncements, announcementAt, fitText } from './announcements.mjs';
 import { isoDate } from './timetable.mjs';
@@ -52,7 +52,12 @@ const $ = (id) => doc.getElementById(id);
 
 const bridge = createBridge(win);
 const clock = createClock(win, bridge);
-let settings = loadSettings(win.localStorage);
+const loaded = loadChecked(win.localStorage);
+let settings = loaded.settings;
+// What of the stored settings this build did not take (a newer build's
+// values, damaged ones): shown in the settings, never applied.
+let refusedAtLoad = loaded.refused;
+if (refusedAtLoad.length) win.console.warn('settings: not taken: ' + refusedAtLoad.map((r) => r.key).join(', '));
 let lastTick = null;
 const player = createPlayer(win);
 let store = null;
@@ -363,10 +368,18 @@ function tickSecond(now) {
   renderTicking(zoneParts(now, settings.location.tz), plan.next, now);
 }
 
+// When the last tick that went through whole ended (the page's monotonic
+// clock): the heartbeat tells the host only of a page that really runs.
+let lastGood = null;
+// A heartbeat goes out only while the ticks succeed: one whose last success
+// is older than this says nothing, and the host's watchdog reloads the page.
+const GOOD_WITHIN_MS = 5000;
+let tickFault = '';
+
 function tick() {
-  const now = clock.now();
-  let state = null;
+  let now = lastTick;
   try {
+    now = clock.now();
     if (plan && plan.settings === settings && lastTick !== null && plan.from <= lastTick && lastTick < now && now < plan.until && samePlace(plan)) {
       tickSecond(now);
     } else {
@@ -377,18 +390,36 @@ function tick() {
         const due = soundsBetween(settings, lastTick, now);
         if (due.length) player.playDue(due[due.length - 1], settings.volume);
       }
-      state = displayState(settings, now);
+      const state = displayState(settings, now);
       render(state);
       plan = planFor(state);
     }
+    lastGood = win.performance.now();
+    if (tickFault) {
+      tickFault = '';
+      setClass($('app'), 'stale', false);
+    }
   } catch (e) {
     plan = null;
-    setText($('place'), 'خطأ في الإعدادات');
-    // The next render that succeeds puts the day's texts back.
+    // The last good screen stays, with a small mark; the next render that
+    // succeeds puts every text back.
+    setClass($('app'), 'stale', true);
     dayShown = { key: null };
+    const text = String(e && e.message);
+    if (text !== tickFault) win.console.error('display: tick failed: ' + text);
+    tickFault = text;
   }
   lastTick = now;
-  win.setTimeout(tick, 1000 - (now % 1000) + 5);
+  const at = Number.isFinite(now) ? now : Date.now();
+  win.setTimeout(tick, 1000 - (((at % 1000) + 1000) % 1000) + 5);
+}
+
+function tickGood() {
+  return lastGood !== null && win.performance.now() - lastGood < GOOD_WITHIN_MS;
+}
+
+function heartbeat() {
+  if (bridge.enabled && tickGood()) bridge.call('hb');
 }
 
 // ---- settings screen -----------------------------------------------------
@@ -439,7 +470,11 @@ function openSettings() {
   f.clock24.checked = s.clock24;
   more.fill(s);
   fillSelect(f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
-  $('settings-msg').textContent = '';
+  clearFieldErrors();
+  showIqamaFields();
+  showZoneNote();
+  $('settings-msg').textContent = refusedAtLoad.length
+    ? 'لم تؤخذ من الإعدادات المحفوظة هذه القيم (بقيت على الافتراضي): ' + refusedText(refusedAtLoad) : '';
   $('host-info').textContent = bridge.enabled ? '…' : 'يعمل دون البرنامج المضيف';
   $('settings').hidden = false;
   f.city.focus();
@@ -460,54 +495,143 @@ function showHighLatHelp() {
   $('highlat-help').textContent = HIGHLAT_HELP[$('settings-form').highLat.value] || '';
 }
 
+// A city chosen fills the place's fields; what is typed after it stays.
+function takeCity() {
+  const f = $('settings-form');
+  const city = CITIES.find((c) => c.id === f.city.value);
+  if (!city) return;
+  f.lat.value = city.lat;
+  f.lon.value = city.lon;
+  f.tz.value = city.tz;
+  f.placeName.value = city.name;
+  f.method.value = city.method;
+  f.highLat.value = city.highLat || 'middle';
+  showHighLatHelp();
+  showZoneNote();
+}
+
+// Only the iqama field that its mode uses can be edited.
+function showIqamaFields() {
+  const f = $('settings-form');
+  for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha', 'jumuah']) {
+    const fixed = f['iqmode_' + p].value === 'fixed';
+    f['iqmin_' + p].disabled = fixed;
+    f['iqtime_' + p].disabled = !fixed;
+  }
+}
+
+// A fixed offset keeps no summer time: the screen says so where it is typed.
+function showZoneNote() {
+  const note = $('tz-note');
+  note.textContent = fixedOffsetZone($('settings-form').tz.value.trim())
+    ? 'فارق ثابت عن التوقيت العالمي: لا يتبع التوقيت الصيفي، فاختر اسم المنطقة (مثل Europe/London) إن كان في البلد توقيت صيفي'
+    : '';
+}
+
 function closeSettings() {
   $('settings').hidden = true;
 }
 
+// The form field that shows each key of the settings.
+function fieldOf(key) {
+  const f = $('settings-form');
+  const named = {
+    'location.name': 'placeName', 'location.lat': 'lat', 'location.lon': 'lon', 'location.tz': 'tz',
+    digits: 'digitStyle', 'jumuah.quietMinutes': 'jumuahQuiet', 'ramadan.imsakMinutes': 'imsakMinutes',
+    'standby.afterIshaMinutes': 'standbyAfter', 'standby.beforeFajrMinutes': 'standbyBefore',
+  }[key];
+  if (named) return f[named];
+  let m = /^adjust\.(\w+)$/.exec(key);
+  if (m) return f['adj_' + m[1]];
+  m = /^(?:iqama\.(\w+)|jumuah\.iqama)\.(mode|minutes|time)$/.exec(key);
+  if (m) return f[{ mode: 'iqmode_', minutes: 'iqmin_', time: 'iqtime_' }[m[2]] + (m[1] || 'jumuah')];
+  m = /^sound\.(\w+)$/.exec(key);
+  if (m) return f['sound_' + m[1]];
+  m = /^announcements\.(\d+)$/.exec(key);
+  if (m) return doc.querySelectorAll('#news-list .news-text')[Number(m[1])] || null;
+  return f[key] && f[key].tagName ? f[key] : null;
+}
+
+function clearFieldErrors() {
+  for (const el of doc.querySelectorAll('#settings-form .field-error')) el.remove();
+  for (const el of doc.querySelectorAll('#settings-form .invalid')) el.classList.remove('invalid');
+}
+
+// Each refused value's reason beside its field; the first is scrolled to.
+// Returns what has no field of its own.
+function showFieldErrors(refused) {
+  clearFieldErrors();
+  const rest = [];
+  let first = null;
+  for (const r of refused) {
+    if (r.withPlace) continue;
+    const el = fieldOf(r.key);
+    if (!el) { rest.push(r); continue; }
+    el.classList.add('invalid');
+    const note = doc.createElement('span');
+    note.className = 'field-error';
+    note.textContent = r.why;
+    el.after(note);
+    first = first || el;
+  }
+  if (first) {
+    first.scrollIntoView({ block: 'center' });
+    first.focus();
+  }
+  return rest;
+}
+
+// A number typed in the form; an empty field is no number.
+const typed = (v) => (String(v).trim() === '' ? NaN : Number(v));
+
+// The form's values as settings, through the same check as every other way
+// in: { settings, refused }.
 function readForm() {
   const f = $('settings-form');
   const s = JSON.parse(JSON.stringify(settings));
+  const lat = typed(f.lat.value);
+  const lon = typed(f.lon.value);
+  const tz = f.tz.value.trim();
   const city = CITIES.find((c) => c.id === f.city.value);
-  if (city && f.city.value !== settings.cityId) {
-    s.cityId = city.id;
-    s.location = { name: city.name, lat: city.lat, lon: city.lon, tz: city.tz };
-    s.method = city.method;
-    s.highLat = city.highLat || 'middle';
-  } else {
-    const lat = Number(f.lat.value);
-    const lon = Number(f.lon.value);
-    const tz = f.tz.value.trim();
-    if (!(Math.abs(lat) <= 90 && Math.abs(lon) <= 180) || f.lat.value === '' || f.lon.value === '') throw new Error('إحداثيات غير صحيحة');
-    if (!validZone(tz)) throw new Error('المنطقة الزمنية غير معروفة');
-    const moved = lat !== settings.location.lat || lon !== settings.location.lon || tz !== settings.location.tz;
-    s.cityId = moved ? 'custom' : f.city.value;
-    s.location = { name: f.placeName.value.trim(), lat, lon, tz };
-    s.method = f.method.value;
-    s.highLat = f.highLat.value;
-  }
+  // A city whose place was then changed by hand is no longer that city.
+  s.cityId = city && city.lat === lat && city.lon === lon && city.tz === tz ? city.id : 'custom';
+  s.location = { name: f.placeName.value.trim(), lat, lon, tz };
+  s.method = f.method.value;
+  s.highLat = f.highLat.value;
   s.asr = f.asr.value;
-  for (const p of Object.keys(s.adjust)) s.adjust[p] = Math.round(Number(f['adj_' + p].value) || 0);
+  for (const p of Object.keys(s.adjust)) s.adjust[p] = typed(f['adj_' + p].value || '0');
+  const iqamaOf = (p, old) => ({
+    mode: f['iqmode_' + p].value,
+    minutes: typed(f['iqmin_' + p].value),
+    // An unused time field keeps what it had.
+    time: f['iqtime_' + p].value || old.time,
+  });
   for (const p of Object.keys(s.iqama)) {
-    s.iqama[p] = { mode: f['iqmode_' + p].value, minutes: Math.max(0, Math.round(Number(f['iqmin_' + p].value) || 0)), time: f['iqtime_' + p].value };
+    s.iqama[p] = iqamaOf(p, s.iqama[p]);
     s.sound[p] = f['sound_' + p].value;
   }
-  s.jumuah = { enabled: f.jumuahOn.checked, iqama: { mode: f.iqmode_jumuah.value, minutes: Math.max(0, Math.round(Number(f.iqmin_jumuah.value) || 0)), time: f.iqtime_jumuah.value } };
+  s.jumuah = { ...s.jumuah, enabled: f.jumuahOn.checked, iqama: iqamaOf('jumuah', s.jumuah.iqama) };
   s.iqamaSound = f.iqamaSound.checked;
-  s.prayerMinutes = Math.max(0, Number(f.prayerMinutes.value) || 0);
-  s.adhkarMinutes = Math.max(0, Number(f.adhkarMinutes.value) || 0);
+  s.prayerMinutes = typed(f.prayerMinutes.value);
+  s.adhkarMinutes = typed(f.adhkarMinutes.value);
   s.hijriAdjust = Number(f.hijriAdjust.value);
   s.hijriAtMaghrib = f.hijriAtMaghrib.checked;
   s.digits = f.digitStyle.value;
   s.clock24 = f.clock24.checked;
   more.read(s);
-  return s;
+  return checkSettings(s);
 }
 
 async function applySettings(ev) {
   ev.preventDefault();
-  let s;
+  const { settings: s, refused } = readForm();
+  if (refused.length) {
+    const rest = showFieldErrors(refused);
+    $('settings-msg').textContent = 'لم تُحفظ الإعدادات: صحّح ما عُلّم' + (rest.length ? ' — ' + refusedText(rest) : '');
+    return;
+  }
+  clearFieldErrors();
   try {
-    s = readForm();
     await keepRecordings(more.pendingRecordings());
   } catch (e) {
     $('settings-msg').textContent = e.message;
@@ -522,7 +646,12 @@ async function applySettings(ev) {
   if (bridge.enabled && rot >= 0 && rot <= 3) bridge.call('rot', rot);
   closeSettings();
   lastTick = clock.now();
-  render(displayState(settings, clock.now()));
+  // Shown at once; a render that fails is the next tick's to mark.
+  try {
+    render(displayState(settings, lastTick));
+  } catch (e) {
+    plan = null;
+  }
 }
 
 // A checked settings file, taken whole: settings, then every recording slot
@@ -535,6 +664,17 @@ async function applyImported(s, recordings) {
   settings = s;
   lastTick = clock.now();
   openSettings();
+}
+
+// A day's adhan times as the screen would show them, "HH:MM" by prayer.
+function dayTimes(s, date) {
+  const out = {};
+  for (const e of daySchedule(s, date).entries) {
+    if (Number.isNaN(e.adhan)) continue;
+    const p = zoneParts(e.adhan, s.location.tz);
+    out[e.prayer] = two(p.hour) + ':' + two(p.minute);
+  }
+  return out;
 }
 
 // Made with the settings screen, the first time it opens.
@@ -551,6 +691,7 @@ function makeSettingsScreen() {
     today: () => isoDate(zoneParts(clock.now(), settings.location.tz)),
     getSettings: () => settings,
     applyImported,
+    dayTimes,
   });
   wireSettingsForm();
 }
@@ -560,6 +701,9 @@ function wireSettingsForm() {
   more.wire();
   f.addEventListener('submit', applySettings);
   f.highLat.addEventListener('change', showHighLatHelp);
+  f.city.addEventListener('change', takeCity);
+  f.tz.addEventListener('input', showZoneNote);
+  for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha', 'jumuah']) f['iqmode_' + p].addEventListener('change', showIqamaFields);
   $('settings-cancel').addEventListener('click', closeSettings);
   $('settings-reset').addEventListener('click', () => {
     settings = defaultSettings();
@@ -608,15 +752,14 @@ function wireSettingsOpeners() {
 // ---- start ---------------------------------------------------------------
 
 function start() {
-  if (bridge.enabled) {
-    bridge.call('hb');
-    win.setInterval(() => bridge.call('hb'), HEARTBEAT_MS);
-  }
-  clock.start();
-  loadRecordings();
   buildCards();
   wireSettingsOpeners();
+  // The first heartbeat follows the first whole tick.
   tick();
+  heartbeat();
+  if (bridge.enabled) win.setInterval(heartbeat, HEARTBEAT_MS);
+  clock.start();
+  loadRecordings();
 }
 
 start();

@@ -4,8 +4,8 @@
 // in a draft until the settings are saved; a settings file is taken at once,
 // whole, once it has been checked.
 
-import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, cleanDay, dateOfIso } from './timetable.mjs';
-import { cleanAnnouncements } from './announcements.mjs';
+import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, checkDay, dateOfIso } from './timetable.mjs';
+import { refusedText } from './settings.mjs';
 import { SLOTS, checkRecording } from './sounds.mjs';
 import { exportText, importText, FILE_NAME } from './settings-file.mjs';
 
@@ -22,7 +22,7 @@ export function coverageText(cov) {
   return { text, warn: cov.over || cov.warn };
 }
 
-export function createMoreSettings({ win, doc, form, player, today, build, getSettings, applyImported }) {
+export function createMoreSettings({ win, doc, form, player, today, build, getSettings, applyImported, dayTimes }) {
   const $ = (id) => doc.getElementById(id);
   let draft = { timetable: {}, overrides: {} };
   let pending = {};
@@ -74,9 +74,15 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
       day.iqama = day.iqama || {};
       day.iqama[p] = form['ovq_' + p].value.slice(0, 5);
     }
-    const clean = cleanDay(day, false);
-    if (!clean) { status('table-status', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم', true); return; }
-    draft.overrides[iso] = clean;
+    if (!Object.keys(day).length) { status('table-status', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم', true); return; }
+    // The day's other times (the table's or the calculation's) judge the
+    // ones typed: a Maghrib typed on a 12-hour clock comes before Asr.
+    const others = { ...draft.overrides };
+    delete others[iso];
+    const base = dayTimes({ ...getSettings(), timetable: draft.timetable, overrides: others }, dateOfIso(iso));
+    const checked = checkDay(day, false, base);
+    if (checked.error) { status('table-status', 'لم يُعتمد اليوم ' + iso + ': ' + checked.error, true); return; }
+    draft.overrides[iso] = checked.day;
     showOverrides();
     showTable();
   }
@@ -125,27 +131,27 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
     status('file-status', '', false);
   }
 
-  const count = (v, max) => Math.min(max, Math.max(0, Math.round(Number(v) || 0)));
+  // A number typed in the form; an empty field is no number.
+  const typed = (v) => (String(v).trim() === '' ? NaN : Number(v));
 
-  // The form's values into the settings `s`; throws a message for the user.
+  // The form's values into the settings `s`, as typed: the settings' own
+  // check judges them with everything else.
   function read(s) {
-    s.volume = count(form.volume.value, 100);
+    s.volume = typed(form.volume.value);
     for (const p of IQAMA_PRAYERS) s.iqamaSounds[p] = form['iqsound_' + p].checked;
-    s.ramadan = { enabled: form.ramadanOn.checked, imsakMinutes: count(form.imsakMinutes.value, 120) };
-    s.jumuah.quietMinutes = count(form.jumuahQuiet.value, 240);
+    s.ramadan = { enabled: form.ramadanOn.checked, imsakMinutes: typed(form.imsakMinutes.value) };
+    s.jumuah.quietMinutes = typed(form.jumuahQuiet.value);
     s.standby = {
       enabled: form.standbyOn.checked,
-      afterIshaMinutes: count(form.standbyAfter.value, 600),
-      beforeFajrMinutes: count(form.standbyBefore.value, 600),
+      afterIshaMinutes: typed(form.standbyAfter.value),
+      beforeFajrMinutes: typed(form.standbyBefore.value),
     };
-    const items = [...doc.querySelectorAll('#news-list .news-row')].map((row) => ({
+    // Every row as it stands, empty ones too, so that a refusal names its row.
+    s.announcements = [...doc.querySelectorAll('#news-list .news-row')].map((row) => ({
       text: row.querySelector('.news-text').value,
       from: row.querySelector('.news-from').value,
       to: row.querySelector('.news-to').value,
     }));
-    s.announcements = cleanAnnouncements(items);
-    const reversed = s.announcements.find((a) => a.from && a.to && a.from > a.to);
-    if (reversed) throw new Error('الإعلان "' + reversed.text.slice(0, 30) + '" ينتهي قبل أن يبدأ');
     s.timetable = draft.timetable;
     s.overrides = draft.overrides;
     return s;
@@ -198,7 +204,7 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
         pending[slot] = checked.rec;
         recordingName(slot);
       });
-      row.querySelector('.rec-test').addEventListener('click', () => player.playSlot(slot, pending[slot], count(form.volume.value, 100)));
+      row.querySelector('.rec-test').addEventListener('click', () => player.playSlot(slot, pending[slot], Number(form.volume.value)));
       row.querySelector('.rec-clear').addEventListener('click', () => { pending[slot] = null; recordingName(slot); });
     }
     form.volume.addEventListener('input', () => { $('volume-shown').textContent = form.volume.value + '%'; });
@@ -221,7 +227,8 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
         return;
       }
       fill(r.settings);
-      status('file-status', 'استُوردت الإعدادات من الملف ' + file.name, false);
+      const left = r.refused.length ? ' — لم يؤخذ منه (بقيت على الافتراضي): ' + refusedText(r.refused) : '';
+      status('file-status', 'استُوردت الإعدادات من الملف ' + file.name + left, !!left);
     });
   }
 

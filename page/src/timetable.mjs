@@ -138,14 +138,16 @@ class LineError extends Error {
 }
 
 // The times of one day in order: Fajr to Maghrib rising, Isha after Maghrib or
-// past midnight (before Fajr). Returns the first fault in words, or ''.
+// past midnight (before Fajr). Of a day set by hand only the times given are
+// compared. Returns the first fault in words, or ''.
 export function orderFault(times) {
-  const seq = TIME_COLUMNS.slice(0, 5);
+  const seq = TIME_COLUMNS.slice(0, 5).filter((p) => times[p]);
   for (let i = 1; i < seq.length; i++) {
     if (minutesOf(times[seq[i]]) <= minutesOf(times[seq[i - 1]])) {
       return 'الأوقات ليست مرتبة (' + NAMES[seq[i]] + ' ' + times[seq[i]] + ' لا يأتي بعد ' + NAMES[seq[i - 1]] + ' ' + times[seq[i - 1]] + ')، والمطلوب نظام 24 ساعة';
     }
   }
+  if (!times.isha || !times.maghrib || !times.fajr) return '';
   const isha = minutesOf(times.isha);
   if (isha <= minutesOf(times.maghrib) && isha >= minutesOf(times.fajr)) {
     return 'العشاء ' + times.isha + ' لا يأتي بعد المغرب ' + times.maghrib + '، والمطلوب نظام 24 ساعة';
@@ -212,18 +214,17 @@ function readCsv(text) {
       if (!t) throw new LineError(n, 'وقت ' + NAMES[p] + ' "' + cells[index[p]] + '" غير مقروء (المطلوب ساعة:دقيقة بنظام 24 ساعة)');
       day[p] = t;
     }
-    const fault = orderFault(day);
-    if (fault) throw new LineError(n, fault);
     for (const p of IQAMA_PRAYERS) {
       const col = index['iqama:' + p];
       if (col === undefined || cells[col] === '') continue;
       const t = parseTime(cells[col]);
       if (!t) throw new LineError(n, 'وقت إقامة ' + NAMES[p] + ' "' + cells[col] + '" غير مقروء (المطلوب ساعة:دقيقة بنظام 24 ساعة)');
-      const bad = iqamaFault(p, day[p], t);
-      if (bad) throw new LineError(n, bad);
       day.iqama = day.iqama || {};
       day.iqama[p] = t;
     }
+    // The same check as every other day that comes in.
+    const checked = checkDay(day, true);
+    if (checked.error) throw new LineError(n, checked.error);
     if (++count > MAX_DAYS) throw new LineError(n, 'الجدول أطول من ' + MAX_DAYS + ' يومًا');
     days[iso] = day;
     lineOf[iso] = n;
@@ -233,29 +234,42 @@ function readCsv(text) {
   return { days, first: keys[0], last: keys[keys.length - 1], count };
 }
 
-// A stored day checked again (stored settings and settings files may be
-// damaged or edited): complete days for the table, any subset of the times
-// for a day set by hand. Returns the clean day or null.
-export function cleanDay(day, complete) {
-  if (!day || typeof day !== 'object') return null;
+// A day checked, whichever way it came (a stored table or settings file, a
+// day set by hand): complete days for the table, any subset of the times for
+// a day set by hand, in order among themselves and, where `base` (the day's
+// times without it, "HH:MM" by prayer) is given, among the day's others;
+// every iqama at or after its adhan. Returns { day } or { error } in words.
+export function checkDay(day, complete, base = null) {
+  if (!day || typeof day !== 'object') return { error: 'يوم غير صحيح' };
   const out = {};
   for (const p of TIME_COLUMNS) {
     if (day[p] === undefined || day[p] === '') continue;
     const t = parseTime(day[p]);
-    if (!t || t !== day[p]) return null;
+    if (!t || t !== day[p]) return { error: 'وقت ' + NAMES[p] + ' "' + String(day[p]).slice(0, 20) + '" غير مقروء' };
     out[p] = t;
   }
-  if (complete && (TIME_COLUMNS.some((p) => !out[p]) || orderFault(out))) return null;
+  if (complete && TIME_COLUMNS.some((p) => !out[p])) return { error: 'تنقص اليوم أوقات' };
+  const all = { ...(base || {}), ...out };
+  const order = orderFault(all);
+  if (order) return { error: order };
   if (day.iqama !== undefined) {
-    if (!day.iqama || typeof day.iqama !== 'object') return null;
+    if (!day.iqama || typeof day.iqama !== 'object') return { error: 'إقامة غير صحيحة' };
     for (const p of Object.keys(day.iqama)) {
       const t = parseTime(day.iqama[p]);
-      if (!IQAMA_PRAYERS.includes(p) || !t || t !== day.iqama[p]) return null;
+      if (!IQAMA_PRAYERS.includes(p) || !t || t !== day.iqama[p]) return { error: 'إقامة غير صحيحة' };
+      const bad = all[p] ? iqamaFault(p, all[p], t) : '';
+      if (bad) return { error: bad };
       out.iqama = out.iqama || {};
       out.iqama[p] = t;
     }
   }
-  return Object.keys(out).length ? out : null;
+  return Object.keys(out).length ? { day: out } : { error: 'لا وقت في اليوم' };
+}
+
+// A stored day checked again (stored settings and settings files may be
+// damaged or edited): the clean day or null.
+export function cleanDay(day, complete) {
+  return checkDay(day, complete).day || null;
 }
 
 // The days of a stored map that are sound; `bad` collects the dates that were not.

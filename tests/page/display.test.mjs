@@ -8,6 +8,7 @@ import { setup, openPage, hostLog, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
 import { GREGORIAN_MONTHS } from '../../page/src/calendar.mjs';
+import { BUILT } from '../../page/src/clock.mjs';
 
 const two = (n) => String(n).padStart(2, '0');
 // Riyadh keeps UTC+3 all year.
@@ -25,6 +26,8 @@ const T0 = Date.UTC(2026, 4, 10, 6, 0, 0); // 09:00 in Riyadh
 
 test('the clock follows the host\'s "time" reply, not the PC clock', async () => {
   const offset = 3 * 3600000 + 17 * 60000; // the PC is 3 h 17 min behind
+  // A true time comes after the build's date: 09:00 in Riyadh, a few days on.
+  const T0 = BUILT + 10 * 86400000 + 6 * 3600000;
   const page = await openPage(env, { time: T0, timeOffset: offset, settings: settings() });
   await page.clock.runFor(2000);
   assert.equal(await page.textContent('#clock-hm'), riyadh(T0 + offset + 2000));
