@@ -200,9 +200,10 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.reload();
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#place'), 'القاهرة');
-  // "exit" from the settings screen.
+  // "exit" from the settings screen, once confirmed.
   await page.keyboard.press('Enter');
   await page.click('#settings-exit');
+  await page.click('#ask-yes');
   log = await hostLog(page);
   assert.match(log[log.length - 1], /^d\d+\|exit$/);
   await page.close();

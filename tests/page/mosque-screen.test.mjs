@@ -160,6 +160,9 @@ test('settings exported to a file and imported into a fresh profile give the sam
   await b.setInputFiles('input[name="settingsFile"]', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(damaged) });
   assert.match(await until(b, () => document.getElementById('file-status').textContent, null, 'the refusal'), /تالف أو عُدّل/);
   await b.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+  // An import replaces everything: it asks first.
+  await until(b, () => !document.getElementById('ask').hidden, null, 'the question');
+  await b.click('#ask-yes');
   await until(b, () => /استُوردت/.test(document.getElementById('file-status').textContent), null, 'the import');
   await b.keyboard.press('Escape');
   await b.reload();

@@ -3,7 +3,7 @@
 // a newer build stored is shown, not applied.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { setup, openPage } from './harness.mjs';
+import { setup, openPage, hostLog, until } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { BUILT } from '../../page/src/clock.mjs';
 
@@ -114,5 +114,70 @@ test('a day set by hand goes through the same check as a day of a timetable', as
       assert.equal(list, '', value);
     }
   }
+  await page.close();
+});
+
+const IDLE = 5 * 60000;
+
+test('the panel closes itself after five idle minutes; unsaved edits come back at the next opening', async () => {
+  // [edited, what the next opening shows]
+  const cases = [[false, '20'], [true, '35']];
+  for (const [edited, shown] of cases) {
+    const page = await openPage(env, { time: T0, settings: base() });
+    await openPanel(page);
+    if (edited) await page.fill('[name="iqmin_dhuhr"]', '35');
+    // A touch at four minutes keeps it open for five more.
+    await page.clock.runFor(4 * 60000);
+    await page.hover('[name="placeName"]');
+    await page.mouse.wheel(0, 10);
+    await page.clock.runFor(IDLE - 1000);
+    assert.equal(await page.isVisible('#settings'), true, 'still in use');
+    await page.clock.runFor(2000);
+    assert.equal(await page.isVisible('#settings'), false, 'closed when idle');
+    assert.equal((await stored(page)).iqama.dhuhr.minutes, 20, 'nothing saved by itself');
+    await page.keyboard.press('s');
+    assert.equal(await page.inputValue('[name="iqmin_dhuhr"]'), shown, 'edited: ' + edited);
+    await page.close();
+  }
+});
+
+test('Escape with unsaved edits asks; "no" keeps them, "yes" drops them', async () => {
+  const page = await openPage(env, { time: T0, settings: base() });
+  await openPanel(page);
+  await page.fill('[name="iqmin_asr"]', '15');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#ask'), true);
+  await page.click('#ask-no');
+  assert.equal(await page.isVisible('#settings'), true);
+  assert.equal(await page.inputValue('[name="iqmin_asr"]'), '15');
+  await page.keyboard.press('Escape');
+  await page.click('#ask-yes');
+  assert.equal(await page.isVisible('#settings'), false);
+  await page.keyboard.press('s');
+  assert.equal(await page.inputValue('[name="iqmin_asr"]'), '20');
+  await page.close();
+});
+
+test('reset and "إغلاق البرنامج" ask first; a reset can be taken back once', async () => {
+  const mine = { ...base(), cityId: 'cairo', method: 'egypt', location: { name: 'مسجد', lat: 30.0444, lon: 31.2357, tz: 'Africa/Cairo' } };
+  const page = await openPage(env, { time: T0, settings: mine });
+  await openPanel(page);
+  // [button, answer, what is stored after]
+  await page.click('#settings-reset');
+  await page.click('#ask-no');
+  assert.equal((await stored(page)).method, 'egypt', 'not reset without a yes');
+  await page.click('#settings-exit');
+  await page.click('#ask-no');
+  assert.equal((await hostLog(page)).some((m) => /\|exit$/.test(m)), false, 'no exit without a yes');
+  assert.equal(await page.isVisible('#settings-undo'), false);
+  await page.click('#settings-reset');
+  await page.click('#ask-yes');
+  assert.equal((await stored(page)).method, 'ummalqura');
+  assert.equal(await page.inputValue('[name="placeName"]'), 'مكة المكرمة');
+  assert.equal(await page.isVisible('#settings-undo'), true);
+  await page.click('#settings-undo');
+  await until(page, () => document.getElementById('settings-undo').hidden, null, 'the undo');
+  assert.deepEqual(await stored(page), mine);
+  assert.equal(await page.inputValue('[name="placeName"]'), 'مسجد');
   await page.close();
 });

@@ -22,7 +22,7 @@ export function coverageText(cov) {
   return { text, warn: cov.over || cov.warn };
 }
 
-export function createMoreSettings({ win, doc, form, player, today, build, getSettings, applyImported, dayTimes }) {
+export function createMaterialSettings({ win, doc, form, player, today, build, getSettings, applyImported, dayTimes }) {
   const $ = (id) => doc.getElementById(id);
   let draft = { timetable: {}, overrides: {} };
   let pending = {};
@@ -221,12 +221,11 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
       const r = importText(await file.text());
       if (!r.ok) { status('file-status', r.error, true); return; }
       try {
-        await applyImported(r.settings, r.recordings);
+        if (!(await applyImported(r.settings, r.recordings))) { status('file-status', 'لم يُستورد الملف', false); return; }
       } catch (e) {
-        status('file-status', 'تعذر حفظ ما في الملف: ' + e.message, true);
+        status('file-status', 'لم يُستورد الملف: ' + e.message, true);
         return;
       }
-      fill(r.settings);
       const left = r.refused.length ? ' — لم يؤخذ منه (بقيت على الافتراضي): ' + refusedText(r.refused) : '';
       status('file-status', 'استُوردت الإعدادات من الملف ' + file.name + left, !!left);
     });
