@@ -2,7 +2,7 @@
 // moments of the day, announcements), written only where it changed.
 
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
-import { activeAnnouncements, announcementAt, fitText } from './announcements.mjs';
+import { activeAnnouncements, announcementAt, fitText, secondsFor } from './announcements.mjs';
 import { isoDate } from './timetable.mjs';
 
 export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
@@ -35,6 +35,11 @@ const ADHKAR = [
 ];
 const ADHKAR_SECONDS = 20;
 const MINUTE = 60000;
+// An announcement's box: at most this many lines, its text no smaller than
+// this share of the style sheet's size; the rest goes on further pages.
+const NEWS_LINES = 2;
+const NEWS_LEAST = 0.8;
+const NEWS_LINE_HEIGHT = 1.45;
 
 // The screen of `doc`; `getSettings` gives the settings in force.
 export function createDisplay({ win, doc, getSettings }) {
@@ -241,20 +246,43 @@ export function createDisplay({ win, doc, getSettings }) {
   }
 
   // The announcement of the moment, wrapped and, when long, made smaller to fit.
+  // Pages of the announcement shown: a long one is shown in pages of
+  // NEWS_LINES lines at a readable size, in turn over its time, rather than
+  // made too small to read or let grow over the prayer cards.
+  let newsPages = 1;
+
   function renderNews(state) {
     const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
     const a = announcementAt(active, state.now);
     showNode('news', !!a);
+    newsPages = 1;
     if (!a) return;
     const el = $('news-text');
     // The style sheet's 5vmin.
     const base = Math.min(win.innerWidth, win.innerHeight) * 0.05;
     const key = a.text + '|' + base + '|' + doc.fonts.status;
     const last = lastWritten(el);
-    if (last.news === key) return;
-    last.news = key;
-    setText(el, a.text);
-    fitText(el, base, 2, 0.6);
+    if (last.news !== key) {
+      last.news = key;
+      setText(el, a.text);
+      el.style.maxHeight = '';
+      el.scrollTop = 0;
+      const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
+      const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
+      el.style.maxHeight = page + 'px';
+      last.pages = Math.max(1, Math.round(el.scrollHeight / page + 0.49));
+      last.pageHeight = page;
+      last.page = 0;
+    }
+    newsPages = last.pages;
+    if (newsPages === 1) return;
+    const length = secondsFor(a.text) * 1000;
+    const from = a.until - length;
+    const page = Math.min(newsPages - 1, Math.floor(((state.now - from) / length) * newsPages));
+    if (page !== last.page) {
+      last.page = page;
+      el.scrollTop = page * last.pageHeight;
+    }
   }
 
   // Which high-latitude rule gave which of today's times, in words.
@@ -307,7 +335,7 @@ export function createDisplay({ win, doc, getSettings }) {
     const p = state.parts;
     const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
     if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
-    if (activeAnnouncements(s.announcements, isoDate(p)).length > 1) return null;
+    if (activeAnnouncements(s.announcements, isoDate(p)).length > 1 || newsPages > 1) return null;
     return {
       settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
       width: win.innerWidth, height: win.innerHeight,

@@ -6,7 +6,7 @@
 
 import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, checkDay, dateOfIso } from './timetable.mjs';
 import { refusedText } from './settings.mjs';
-import { SLOTS, checkRecording } from './sounds.mjs';
+import { SLOTS, SLOT_NAMES, checkRecording, decodes, MAX_BYTES } from './sounds.mjs';
 import { exportText, importText, FILE_NAME } from './settings-file.mjs';
 
 const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
@@ -20,6 +20,24 @@ export function coverageText(cov) {
   if (cov.over) text += ' — انتهى الجدول، والأوقات الآن بالحساب';
   else if (cov.warn) text += ' — ينتهي الجدول بعد ' + cov.daysLeft + ' يومًا، فاستورد جدولًا جديدًا';
   return { text, warn: cov.over || cov.warn };
+}
+
+export const MAX_TABLE_BYTES = 4 * 1024 * 1024;
+
+// A timetable's text: UTF-8, or else Windows-1256 (what Excel writes on an
+// Arabic Windows, and which gives every byte a character); { text: null }
+// where the browser lacks that code page.
+export function decodeTable(bytes) {
+  try {
+    return { text: new TextDecoder('utf-8', { fatal: true }).decode(bytes), encoding: 'utf-8' };
+  } catch (e) {
+    // Not UTF-8: the Arabic Windows code page, where the browser has it.
+  }
+  try {
+    return { text: new TextDecoder('windows-1256', { fatal: true }).decode(bytes), encoding: 'windows-1256' };
+  } catch (e) {
+    return { text: null, encoding: '' };
+  }
 }
 
 export function createMaterialSettings({ win, doc, form, player, today, build, getSettings, applyImported, dayTimes }) {
@@ -129,6 +147,10 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
     showTable();
     for (const slot of SLOTS) recordingName(slot);
     status('file-status', '', false);
+    const failed = player.failures();
+    status('rec-status', failed.length
+      ? 'تعذر تشغيل ' + [...new Set(failed.map((f) => SLOT_NAMES[f.slot] + ' "' + f.name + '"'))].join('، ') + '، فشُغّلت النغمة بدلًا منه. اختر تسجيلًا آخر.'
+      : '', failed.length > 0);
   }
 
   // A number typed in the form; an empty field is no number.
@@ -178,11 +200,17 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
       const file = form.tableFile.files[0];
       form.tableFile.value = '';
       if (!file) return;
-      const r = parseTimetableCsv(await file.text());
-      if (!r.ok) { status('table-status', 'لم يُستورد الجدول: ' + r.error, true); return; }
+      // Ten years of days fit in well under this; a bigger file is refused
+      // before it is read.
+      if (file.size > MAX_TABLE_BYTES) { status('table-status', 'لم يُستورد الجدول: الملف أكبر من أن يكون جدول مواقيت', true); return; }
+      const { text, encoding } = decodeTable(new Uint8Array(await file.arrayBuffer()));
+      if (text === null) { status('table-status', 'لم يُستورد الجدول: ترميز الملف ليس UTF-8 ولا Windows-1256، فاحفظه من جديد بترميز UTF-8', true); return; }
+      const r = parseTimetableCsv(text);
+      const said = encoding === 'utf-8' ? '' : ' (قُرئ الملف بترميز Windows-1256 لا UTF-8)';
+      if (!r.ok) { status('table-status', 'لم يُستورد الجدول: ' + r.error + said, true); return; }
       draft.timetable = r.days;
       const c = coverageText(coverage(r.days, today()));
-      status('table-status', 'قُرئ الجدول كاملًا، ويُعتمد عند الحفظ. ' + c.text, c.warn);
+      status('table-status', 'قُرئ الجدول كاملًا، ويُعتمد عند الحفظ' + said + '. ' + c.text, c.warn);
     });
     $('table-clear').addEventListener('click', () => { draft.timetable = {}; showTable(); });
     form.ov_date.addEventListener('change', fillOverrideFields);
@@ -199,8 +227,14 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
         const file = input.files[0];
         input.value = '';
         if (!file) return;
+        // The size first: a huge file is never read whole.
+        if (file.size > MAX_BYTES) { status('settings-msg', 'الملف "' + file.name + '" أكبر من 16 ميغابايت', true); return; }
         const checked = checkRecording(file.name, file.type, await file.arrayBuffer());
         if (!checked.ok) { status('settings-msg', checked.error, true); return; }
+        if (!(await decodes(win, checked.rec.data))) {
+          status('settings-msg', 'لا يمكن تشغيل الملف "' + file.name + '": ليس صوتًا أو صوته تالف، فلم يُؤخذ', true);
+          return;
+        }
         pending[slot] = checked.rec;
         recordingName(slot);
       });

@@ -410,7 +410,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     // Any edit makes the form unsaved; any touch keeps the panel open.
     f.addEventListener('input', () => { dirty = true; });
     f.addEventListener('change', () => { dirty = true; });
-    for (const t of ['input', 'change', 'keydown', 'pointerdown', 'wheel', 'scroll']) $('settings').addEventListener(t, stillHere, true);
+    for (const t of ['input', 'change', 'keydown', 'pointerdown', 'wheel']) $('settings').addEventListener(t, stillHere, true);
     $('settings-cancel').addEventListener('click', cancel);
     $('ask-yes').addEventListener('click', () => closeAsk(true));
     $('ask-no').addEventListener('click', () => closeAsk(false));

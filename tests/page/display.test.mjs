@@ -440,3 +440,41 @@ test('the clock and date follow the zone\'s rules across its clock changes', asy
     await page.close();
   }
 });
+
+test('a long announcement or an unbroken name never takes the prayer cards\' room; long announcements turn their pages', async () => {
+  const cardsHeight = async (over) => {
+    const page = await openPage(env, { time: T0, settings: settings(over) });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => document.fonts.ready);
+    await page.clock.runFor(1000);
+    const h = await page.$eval('#prayers', (el) => el.getBoundingClientRect().height);
+    const news = await page.$eval('#news-text', (el) => el.getBoundingClientRect().height);
+    return { page, h, news };
+  };
+  const plain = await cardsHeight({ announcements: [{ text: 'درس بعد العشاء', from: '', to: '' }] });
+  await plain.page.close();
+  const words = 'أطفئ هاتفك المحمول عند دخول المسجد وحافظ على نظافته ';
+  // [what, settings]
+  const cases = [
+    ['an announcement of 600 letters', { announcements: [{ text: words.repeat(12).slice(0, 600), from: '', to: '' }] }],
+    ['a name of 120 unbroken letters', { location: { ...defaultSettings().location, name: 'https://example.org/'.padEnd(120, 'x') } }],
+    ['an unbroken announcement', { announcements: [{ text: 'x'.repeat(600), from: '', to: '' }] }],
+  ];
+  for (const [what, over] of cases) {
+    const { page, h, news } = await cardsHeight(over);
+    // At most one line more than a short announcement: two lines of 5vmin.
+    assert.ok(news <= 2 * 1.45 * 1080 * 0.05 + 1, what + ': announcement box ' + news + ' px');
+    assert.ok(h >= plain.h - 1.45 * 1080 * 0.05 - 1, what + ': cards ' + h + ' px against ' + plain.h);
+    if (over.announcements) {
+      const tops = new Set();
+      for (let i = 0; i < 8; i++) {
+        tops.add(await page.$eval('#news-text', (el) => el.scrollTop));
+        await page.clock.runFor(10000);
+      }
+      assert.ok(tops.size > 1, what + ': its pages turn');
+      const size = await page.$eval('#news-text', (el) => parseFloat(getComputedStyle(el).fontSize));
+      assert.ok(size >= 1080 * 0.05 * 0.8 - 0.5, what + ': readable size ' + size);
+    }
+    await page.close();
+  }
+});

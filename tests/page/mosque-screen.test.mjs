@@ -344,3 +344,58 @@ test('legible from the back: larger times that fit their cards, calm readable te
   await shootBoth(page, 'prayer-quiet');
   await page.close();
 });
+
+test('a recording that does not play is refused when chosen, with the reason', async () => {
+  const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  await openSettings(page);
+  // The shipped tone cut short: its container is broken off in its header.
+  const tone = fs.readFileSync(new URL('../../webapp/adhan.m4a', import.meta.url));
+  const damaged = tone.subarray(0, 300);
+  // [file name, type, bytes, taken]
+  const cases = [
+    ['notes.wav', 'audio/wav', Buffer.from('these are words, not sound\n'.repeat(50)), false],
+    ['adhan-damaged.m4a', 'audio/mp4', damaged, false],
+    ['adhan-tone.m4a', 'audio/mp4', tone, true],
+    ['adhan-good.wav', 'audio/wav', wavBytes(3), true],
+  ];
+  for (const [name, mimeType, buffer, taken] of cases) {
+    await page.evaluate(() => { document.getElementById('settings-msg').textContent = ''; });
+    await page.setInputFiles('input[name="rec_adhan"]', { name, mimeType, buffer });
+    const shown = await until(page, (n) => {
+      const row = document.querySelector('tr[data-slot="adhan"] .rec-name').textContent;
+      const msg = document.getElementById('settings-msg').textContent;
+      return row.includes(n) || msg ? { row, msg } : null;
+    }, name, name);
+    if (taken) assert.match(shown.row, new RegExp(name.replace('.', '\\.')), name + ': ' + shown.msg);
+    else assert.match(shown.msg, new RegExp('لا يمكن تشغيل الملف "' + name.replace('.', '\\.') + '"'), name);
+  }
+  await page.close();
+});
+
+test('a kept recording that fails at the adhan gives way to the tone, and the settings say so', async () => {
+  const s = settings();
+  const dhuhr = entry(s, { year: 2026, month: 5, day: 12 }, 'dhuhr');
+  const page = await openPage(env, { time: dhuhr.adhan - 2 * MIN, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  // A recording kept before recordings were checked, whose bytes are no sound.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const tx = r.result.transaction('recordings', 'readwrite');
+      tx.objectStore('recordings').put({ name: 'old.mp3', type: 'audio/mpeg', data: new TextEncoder().encode('no sound here'.repeat(20)).buffer }, 'adhan');
+      tx.oncomplete = () => { r.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }));
+  await page.reload();
+  await until(page, () => window.toviraPlayer.loaded().includes('adhan'), null, 'the kept recording');
+  await page.clock.runFor(dhuhr.adhan + 500 - (await page.evaluate(() => Date.now())));
+  const played = await until(page, () => (window.__host.played.length >= 2 ? window.__host.played : null), null, 'the tone after the failure');
+  assert.match(played[0].src, /^blob:/, 'the recording was tried first');
+  assert.equal(played[1].src, 'adhan.m4a');
+  await openSettings(page);
+  assert.match(await page.textContent('#rec-status'), /تعذر تشغيل أذان بقية الصلوات "old\.mp3"، فشُغّلت النغمة/);
+  await page.close();
+});

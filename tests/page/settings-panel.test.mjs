@@ -128,8 +128,8 @@ test('the panel closes itself after five idle minutes; unsaved edits come back a
     if (edited) await page.fill('[name="iqmin_dhuhr"]', '35');
     // A touch at four minutes keeps it open for five more.
     await page.clock.runFor(4 * 60000);
-    await page.hover('[name="placeName"]');
-    await page.mouse.wheel(0, 10);
+    await page.focus('[name="placeName"]');
+    await page.keyboard.press('Shift');
     await page.clock.runFor(IDLE - 1000);
     assert.equal(await page.isVisible('#settings'), true, 'still in use');
     await page.clock.runFor(2000);
