@@ -67,7 +67,8 @@ async function keepRecordings(changes) {
     try {
       await writeOnce(changes);
     } catch (e2) {
-      throw new Error('تعذر حفظ التسجيلات في مخزن المتصفح (' + (e2 && e2.name ? e2.name : 'خطأ') + ')');
+      win.console.warn('recordings: write failed: ' + String(e2 && (e2.name || e2.message)));
+      throw new Error('تعذر حفظ التسجيلات في مخزن المتصفح، ولم يُحفظ شيء');
     }
   }
 }

@@ -399,3 +399,44 @@ test('a kept recording that fails at the adhan gives way to the tone, and the se
   assert.match(await page.textContent('#rec-status'), /تعذر تشغيل أذان بقية الصلوات "old\.mp3"، فشُغّلت النغمة/);
   await page.close();
 });
+
+test('storage: a recording is written only with a save that succeeds; a cleared database is opened again', async () => {
+  const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  const kept = () => page.evaluate(() => new Promise((resolve) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const g = r.result.transaction('recordings').objectStore('recordings').getAllKeys();
+      g.onsuccess = () => { r.result.close(); resolve(g.result); };
+    };
+  }));
+  // The profile is shared with the tests before: its store starts empty here.
+  await page.evaluate(() => new Promise((resolve) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const tx = r.result.transaction('recordings', 'readwrite');
+      tx.objectStore('recordings').clear();
+      tx.oncomplete = () => { r.result.close(); resolve(); };
+    };
+  }));
+  await page.reload();
+  await page.clock.runFor(1000);
+  assert.deepEqual(await kept(), []);
+  await openSettings(page);
+  await page.setInputFiles('input[name="rec_iqama"]', { name: 'iqama.wav', mimeType: 'audio/wav', buffer: wavBytes(5) });
+  await until(page, () => /iqama\.wav/.test(document.querySelector('tr[data-slot="iqama"] .rec-name').textContent), null, 'the file');
+  await page.evaluate(() => { window.__setItem = Storage.prototype.setItem; Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await page.click('#settings-save');
+  assert.match(await page.textContent('#settings-msg'), /^تعذر حفظ الإعدادات \(مساحة التخزين لا تكفي\)$/);
+  assert.deepEqual(await kept(), [], 'no recording written by a save that failed');
+  await page.evaluate(() => { Storage.prototype.setItem = window.__setItem; });
+  // The profile's database cleared under the page: the next save opens it again.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Storage.clearDataForOrigin', { origin: new URL(page.url()).origin, storageTypes: 'indexeddb' });
+  await page.click('#settings-save');
+  await until(page, () => document.getElementById('settings').hidden, null, 'the save');
+  assert.deepEqual(await kept(), ['iqama']);
+  await page.close();
+});
