@@ -9,6 +9,21 @@ import { parseReply } from './bridge.mjs';
 export const TIME_SYNC_MS = 3 * 3600000;
 export const TIME_RETRY_MS = 5 * 60000;
 export const MONO_MS = 60000;
+// No true reading can come before this build was made, nor after the last
+// year the page's calendar knows.
+export const BUILT = Date.UTC(2026, 11, 1);
+export const LATEST = Date.UTC(2200, 0, 1);
+const DAY = 86400000;
+
+// Whether a host's reading `t` may be the true time, seen from the PC's
+// clock `pc`: after the build's date, and within a day of the PC's clock
+// unless that clock itself cannot be right (before the build, or past the
+// calendar's end).
+export function plausibleTime(t, pc) {
+  if (typeof t !== 'number' || !Number.isFinite(t) || t < BUILT || t >= LATEST) return false;
+  const pcRight = Number.isFinite(pc) && pc >= BUILT && pc < LATEST;
+  return !pcRight || Math.abs(t - pc) <= DAY;
+}
 
 export function createClock(win, bridge) {
   const perf = () => win.performance.now();
@@ -21,9 +36,17 @@ export function createClock(win, bridge) {
     return base.trueMs + (perf() - base.perf);
   }
 
+  // A reply that cannot be right is refused, and says so in the console.
+  function refuse(what, value) {
+    win.console.warn('clock: "' + what + '" reply refused: ' + String(value).slice(0, 120));
+    return false;
+  }
+
   function acceptTime(value) {
     const r = parseReply(value);
-    if (!r || r.ok !== 1 || typeof r.t !== 'number' || typeof r.mono !== 'number') return false;
+    // "ok": 0 is the host's word that it has no reading yet.
+    if (!r || r.ok !== 1) return false;
+    if (!plausibleTime(r.t, win.Date.now()) || typeof r.mono !== 'number' || !Number.isFinite(r.mono)) return refuse('time', value);
     anchor = { t: r.t, mono: r.mono };
     base = { trueMs: r.t, perf: perf() };
     source = r.src === 'http' ? 'http' : 'ntp';
@@ -33,7 +56,11 @@ export function createClock(win, bridge) {
   function acceptMono(value) {
     const r = parseReply(value);
     if (!anchor || !r || typeof r.mono !== 'number') return false;
-    base = { trueMs: anchor.t + (r.mono - anchor.mono), perf: perf() };
+    // The host's tick counter never runs back, and carries the time forward
+    // within a day of where the page's own monotonic clock puts it.
+    const t = anchor.t + (r.mono - anchor.mono);
+    if (!(r.mono >= anchor.mono) || !(t >= BUILT && t < LATEST) || Math.abs(t - now()) > DAY) return refuse('mono', value);
+    base = { trueMs: t, perf: perf() };
     return true;
   }
 

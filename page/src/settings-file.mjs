@@ -4,8 +4,7 @@
 // tells a damaged or altered file from a good one, and nothing of a refused
 // file is taken.
 
-import { fromStored } from './settings.mjs';
-import { validZone } from './calendar.mjs';
+import { checkSettings, fault } from './settings.mjs';
 import { cleanDays } from './timetable.mjs';
 import { SLOTS, checkRecording } from './sounds.mjs';
 
@@ -68,7 +67,7 @@ export function exportText(settings, recordings, build) {
 const refuse = (error) => ({ ok: false, error });
 const DAMAGED = 'الملف تالف أو عُدّل بعد تصديره، ولم يُستورد منه شيء';
 
-// Reads a settings file: { ok: true, settings, recordings } or
+// Reads a settings file: { ok: true, settings, recordings, refused } or
 // { ok: false, error } with the reason in words.
 export function importText(text) {
   let file;
@@ -84,8 +83,9 @@ export function importText(text) {
 
   const stored = file.payload.settings;
   if (!stored || typeof stored !== 'object') return refuse(DAMAGED);
-  const loc = stored.location || {};
-  if (!(Math.abs(loc.lat) <= 90 && Math.abs(loc.lon) <= 180) || !validZone(loc.tz)) {
+  // The place is taken whole or the file not at all: a file's name over
+  // another place's coordinates would show wrong times under the right name.
+  if (['location.lat', 'location.lon', 'location.tz'].some((k) => fault(k, (stored.location || {})[k.slice(9)]))) {
     return refuse('الموقع في ملف الإعدادات غير صحيح، ولم يُستورد منه شيء');
   }
   for (const [key, complete, what] of [['timetable', true, 'الجدول'], ['overrides', false, 'الأيام المعدلة']]) {
@@ -93,7 +93,9 @@ export function importText(text) {
     cleanDays(stored[key], complete, bad);
     if (bad.length) return refuse('في ' + what + ' بملف الإعدادات يوم غير صحيح (' + bad[0] + ')، ولم يُستورد منه شيء');
   }
-  const settings = fromStored(stored);
+  // Any other value this build does not take (a newer build's method, a
+  // careless number) keeps its default and is reported, not fatal.
+  const { settings, refused } = checkSettings(stored);
 
   const recordings = {};
   const recs = file.payload.recordings || {};
@@ -105,5 +107,5 @@ export function importText(text) {
     if (!checked.ok) return refuse(checked.error);
     recordings[slot] = checked.rec;
   }
-  return { ok: true, settings, recordings };
+  return { ok: true, settings, recordings, refused };
 }

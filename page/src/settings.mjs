@@ -1,7 +1,12 @@
-// Settings kept in localStorage, and the list of cities offered.
+// The settings: one description of every key (its kind, unit, bounds,
+// allowed values and default), the one check that every way in goes through
+// (the settings form, what was stored, a settings file, a day of a timetable
+// or set by hand), storage in localStorage, and the list of cities offered.
 
 import { cleanDays } from './timetable.mjs';
-import { cleanAnnouncements } from './announcements.mjs';
+import { cleanAnnouncement } from './announcements.mjs';
+import { METHODS, HIGH_LAT_RULES, CUSTOM_LIMITS } from './astro.mjs';
+import { validZone, parseOffset } from './calendar.mjs';
 
 export const STORAGE_KEY = 'tovira.settings';
 
@@ -52,85 +57,276 @@ export const CITIES = [
   { id: 'capetown', name: 'كيب تاون', lat: -33.9249, lon: 18.4241, tz: 'Africa/Johannesburg', method: 'mwl' },
 ];
 
-export function defaultSettings() {
-  const city = CITIES[0];
-  return {
-    cityId: city.id,
-    location: { name: city.name, lat: city.lat, lon: city.lon, tz: city.tz },
-    method: city.method,
-    asr: 'shafi',
-    highLat: 'middle',
-    // The custom method: angles, or Isha minutes after Maghrib (0: by the
-    // angle), and each prayer's minutes (astro's customMethod holds them
-    // within its limits).
-    customMethod: { fajr: 18, isha: 17, ishaMinutes: 0, offsets: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 } },
-    adjust: { fajr: 0, sunrise: 0, dhuhr: 0, asr: 0, maghrib: 0, isha: 0 },
-    iqama: {
-      fajr: { mode: 'after', minutes: 25, time: '05:00' },
-      dhuhr: { mode: 'after', minutes: 20, time: '13:00' },
-      asr: { mode: 'after', minutes: 20, time: '16:00' },
-      maghrib: { mode: 'after', minutes: 10, time: '18:30' },
-      isha: { mode: 'after', minutes: 20, time: '20:00' },
-    },
-    // quietMinutes: from the adhan through the khutbah and the prayer.
-    jumuah: { enabled: true, iqama: { mode: 'after', minutes: 30, time: '12:45' }, quietMinutes: 60 },
-    sound: { fajr: 'full', dhuhr: 'full', asr: 'full', maghrib: 'full', isha: 'full' },
-    iqamaSound: true,
-    iqamaSounds: { fajr: true, dhuhr: true, asr: true, maghrib: true, isha: true },
-    volume: 100,
-    prayerMinutes: 10,
-    adhkarMinutes: 7,
-    hijriAdjust: 0,
-    hijriAtMaghrib: false,
-    digits: 'arab',
-    clock24: false,
-    announcements: [{ text: 'أطفئ هاتفك المحمول عند دخول المسجد', from: '', to: '' }],
-    ramadan: { enabled: true, imsakMinutes: 10 },
-    standby: { enabled: false, afterIshaMinutes: 60, beforeFajrMinutes: 45 },
-    // Imported days (complete) and days set by hand (any of the times), by
-    // ISO date.
-    timetable: {},
-    overrides: {},
-    rotation: -1,
-  };
-}
+const PRAYERS6 = ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha'];
+const PRAYERS5 = ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha'];
+const MINUTES = 'دقيقة';
 
-function isObject(v) {
-  return v && typeof v === 'object' && !Array.isArray(v);
-}
+// Zones given as a fixed offset go no further than the world's own clocks.
+export const MAX_OFFSET_HOURS = 14;
+// The longest texts a mosque could mean: a place name, an announcement.
+export const MAX_NAME = 120;
+export const MAX_ANNOUNCEMENT = 600;
+export const MAX_ANNOUNCEMENTS = 50;
 
-// Stored values over the defaults, member by member, so a build that adds a
-// setting still reads the settings an older build saved.
-export function merge(defaults, stored) {
-  if (!isObject(stored)) return defaults;
-  const out = Array.isArray(defaults) ? defaults.slice() : { ...defaults };
-  for (const k of Object.keys(defaults)) {
-    if (!(k in stored)) continue;
-    if (isObject(defaults[k])) out[k] = merge(defaults[k], stored[k]);
-    else if (Array.isArray(defaults[k])) out[k] = Array.isArray(stored[k]) ? stored[k].map((x) => (isObject(x) ? { ...x } : String(x))) : defaults[k];
-    else if (typeof stored[k] === typeof defaults[k]) out[k] = stored[k];
+const int = (min, max, def, unit = MINUTES) => ({ kind: 'int', min, max, def, unit });
+const num = (min, max, def, unit) => ({ kind: 'number', min, max, def, unit });
+const oneOf = (values, def) => ({ kind: 'enum', values, def });
+const bool = (def) => ({ kind: 'bool', def });
+const clock = (def) => ({ kind: 'time', def });
+
+const city0 = CITIES[0];
+
+// Every key of the settings, by its path, in the order of the stored object.
+// Lists of allowed values that the calculation owns are read from it, so that
+// a method or a rule it adds is offered and accepted without a change here.
+export const DESCRIPTION = {
+  cityId: oneOf(() => ['custom'].concat(CITIES.map((c) => c.id)), city0.id),
+  'location.name': { kind: 'text', max: MAX_NAME, def: city0.name },
+  'location.lat': num(-90, 90, city0.lat, 'درجة'),
+  'location.lon': num(-180, 180, city0.lon, 'درجة'),
+  'location.tz': { kind: 'zone', def: city0.tz },
+  method: oneOf(() => Object.keys(METHODS), city0.method),
+  asr: oneOf(['shafi', 'hanafi'], 'shafi'),
+  highLat: oneOf(() => HIGH_LAT_RULES, 'middle'),
+  // The custom method: angles, or Isha minutes after Maghrib (0: by the
+  // angle), and each prayer's minutes, within the calculation's own limits.
+  'customMethod.fajr': num(...CUSTOM_LIMITS.fajr, 18, 'درجة'),
+  'customMethod.isha': num(...CUSTOM_LIMITS.isha, 17, 'درجة'),
+  'customMethod.ishaMinutes': int(...CUSTOM_LIMITS.ishaMinutes, 0),
+};
+for (const p of PRAYERS6) DESCRIPTION['customMethod.offsets.' + p] = int(...CUSTOM_LIMITS.offset, 0);
+for (const p of PRAYERS6) DESCRIPTION['adjust.' + p] = int(-30, 30, 0);
+const IQAMA_DEFAULTS = { fajr: [25, '05:00'], dhuhr: [20, '13:00'], asr: [20, '16:00'], maghrib: [10, '18:30'], isha: [20, '20:00'] };
+for (const p of PRAYERS5) {
+  DESCRIPTION['iqama.' + p + '.mode'] = oneOf(['after', 'fixed'], 'after');
+  DESCRIPTION['iqama.' + p + '.minutes'] = int(0, 120, IQAMA_DEFAULTS[p][0]);
+  DESCRIPTION['iqama.' + p + '.time'] = clock(IQAMA_DEFAULTS[p][1]);
+}
+Object.assign(DESCRIPTION, {
+  'jumuah.enabled': bool(true),
+  'jumuah.iqama.mode': oneOf(['after', 'fixed'], 'after'),
+  'jumuah.iqama.minutes': int(0, 120, 30),
+  'jumuah.iqama.time': clock('12:45'),
+  // From the adhan through the khutbah and the prayer.
+  'jumuah.quietMinutes': int(0, 240, 60),
+});
+for (const p of PRAYERS5) DESCRIPTION['sound.' + p] = oneOf(['full', 'short', 'none'], 'full');
+DESCRIPTION.iqamaSound = bool(true);
+for (const p of PRAYERS5) DESCRIPTION['iqamaSounds.' + p] = bool(true);
+Object.assign(DESCRIPTION, {
+  volume: int(0, 100, 100, '%'),
+  prayerMinutes: num(0, 60, 10, MINUTES),
+  adhkarMinutes: num(0, 60, 7, MINUTES),
+  hijriAdjust: int(-2, 2, 0, 'يوم'),
+  hijriAtMaghrib: bool(false),
+  digits: oneOf(['arab', 'latn'], 'arab'),
+  clock24: bool(false),
+  announcements: { kind: 'announcements', def: () => [{ text: 'أطفئ هاتفك المحمول عند دخول المسجد', from: '', to: '' }] },
+  'ramadan.enabled': bool(true),
+  'ramadan.imsakMinutes': int(0, 120, 10),
+  'standby.enabled': bool(false),
+  'standby.afterIshaMinutes': int(0, 600, 60),
+  'standby.beforeFajrMinutes': int(0, 600, 45),
+  // Imported days (complete) and days set by hand (any of the times), by
+  // ISO date.
+  timetable: { kind: 'days', complete: true, def: () => ({}) },
+  overrides: { kind: 'days', complete: false, def: () => ({}) },
+  rotation: int(-1, 3, -1, ''),
+});
+
+// The place is one thing: coordinates and a zone are taken together or not
+// at all, never a file's name over the default's coordinates.
+const LOCATION = ['location.name', 'location.lat', 'location.lon', 'location.tz'];
+
+const valuesOf = (d) => (typeof d.values === 'function' ? d.values() : d.values);
+const defOf = (d) => (typeof d.def === 'function' ? d.def() : d.def);
+
+function getPath(obj, path) {
+  let v = obj;
+  for (const k of path.split('.')) {
+    if (!isObject(v) || !Object.prototype.hasOwnProperty.call(v, k)) return undefined;
+    v = v[k];
   }
-  return out;
+  return v;
 }
 
-// Settings from what was stored (or read from a settings file): merged over
-// the defaults, with the members that are lists or maps checked item by item.
-export function fromStored(stored) {
-  const s = merge(defaultSettings(), stored);
-  if (!isObject(stored)) return s;
-  s.announcements = 'announcements' in stored ? cleanAnnouncements(stored.announcements) : s.announcements;
-  s.timetable = cleanDays(stored.timetable, true);
-  s.overrides = cleanDays(stored.overrides, false);
+function setPath(obj, path, value) {
+  const keys = path.split('.');
+  let o = obj;
+  for (const k of keys.slice(0, -1)) {
+    if (!isObject(o[k])) o[k] = {};
+    o = o[k];
+  }
+  o[keys[keys.length - 1]] = value;
+}
+
+export function defaultSettings() {
+  const s = {};
+  for (const [path, d] of Object.entries(DESCRIPTION)) setPath(s, path, defOf(d));
   return s;
 }
 
-export function loadSettings(storage) {
-  try {
-    const text = storage.getItem(STORAGE_KEY);
-    return fromStored(text ? JSON.parse(text) : null);
-  } catch (e) {
-    return defaultSettings();
+function isObject(v) {
+  return !!v && typeof v === 'object' && !Array.isArray(v);
+}
+
+const TIME = /^([01]\d|2[0-3]):[0-5]\d$/;
+
+// What is wrong with one value for its key, in words, or '' when it is good.
+export function fault(path, value) {
+  const d = DESCRIPTION[path];
+  if (!d) return 'إعداد لا تعرفه هذه النسخة';
+  switch (d.kind) {
+    case 'int':
+    case 'number':
+      if (typeof value !== 'number' || !Number.isFinite(value)) return 'أدخل رقمًا';
+      if (d.kind === 'int' && !Number.isInteger(value)) return 'أدخل عددًا صحيحًا';
+      if (value < d.min || value > d.max) return 'المسموح من ' + d.min + ' إلى ' + d.max + (d.unit ? ' ' + d.unit : '');
+      return '';
+    case 'bool':
+      return typeof value === 'boolean' ? '' : 'قيمة غير صحيحة';
+    case 'enum':
+      return valuesOf(d).includes(value) ? '' : 'قيمة لا تعرفها هذه النسخة';
+    case 'text':
+      if (typeof value !== 'string') return 'نص غير صحيح';
+      return value.length > d.max ? 'النص أطول من ' + d.max + ' حرفًا' : '';
+    case 'time':
+      return typeof value === 'string' && TIME.test(value) ? '' : 'المطلوب وقت بصيغة ساعة:دقيقة';
+    case 'zone': {
+      if (typeof value !== 'string' || !value.trim() || value.length > 64) return 'المنطقة الزمنية غير معروفة';
+      const off = parseOffset(value);
+      if (off !== null) return Math.abs(off) <= MAX_OFFSET_HOURS ? '' : 'الفارق عن التوقيت العالمي لا يتجاوز ' + MAX_OFFSET_HOURS + ' ساعة';
+      return validZone(value) ? '' : 'المنطقة الزمنية غير معروفة';
+    }
+    default:
+      return '';
   }
+}
+
+// A zone given as a fixed offset ("+3", "GMT") keeps no summer time.
+export function fixedOffsetZone(tz) {
+  return parseOffset(tz) !== null || /^(UTC|GMT|Etc\/.*)$/i.test(String(tz).trim());
+}
+
+// The announcements kept: good ones, each within its length, the list within
+// its count; `refused` collects the rest.
+function checkAnnouncements(list, refused) {
+  const out = [];
+  if (!Array.isArray(list)) {
+    refused.push({ key: 'announcements', value: list, why: 'قائمة غير صحيحة' });
+    return null;
+  }
+  list.forEach((item, i) => {
+    // Older builds kept plain texts, numbers among them.
+    const a = cleanAnnouncement(typeof item === 'number' ? String(item) : item);
+    if (!a) return;
+    if (a.text.length > MAX_ANNOUNCEMENT) refused.push({ key: 'announcements.' + i, value: a.text, why: 'النص أطول من ' + MAX_ANNOUNCEMENT + ' حرفًا' });
+    else if (a.from && a.to && a.from > a.to) refused.push({ key: 'announcements.' + i, value: a.text, why: 'ينتهي قبل أن يبدأ' });
+    else if (out.length >= MAX_ANNOUNCEMENTS) refused.push({ key: 'announcements.' + i, value: a.text, why: 'أكثر من ' + MAX_ANNOUNCEMENTS + ' إعلانًا' });
+    else out.push(a);
+  });
+  return out;
+}
+
+// Every path of an object that the description does not know, as far down
+// as the description goes.
+function unknownPaths(obj, prefix, out) {
+  for (const k of Object.keys(obj)) {
+    const path = prefix ? prefix + '.' + k : k;
+    if (DESCRIPTION[path]) continue;
+    const below = Object.keys(DESCRIPTION).some((p) => p.startsWith(path + '.'));
+    if (below && isObject(obj[k])) unknownPaths(obj[k], path, out);
+    else out.push({ key: path, value: obj[k], why: 'إعداد لا تعرفه هذه النسخة' });
+  }
+}
+
+// The one check of settings, whichever way they came in: the settings taken
+// (every key present, a refused or missing value replaced by its default) and
+// what was not taken: refused [{ key, value, why }], each refused value kept
+// here aside, never applied. A key an older build did not write takes its
+// default without a word; a key or value a newer build wrote is refused and
+// reported. Nothing here throws.
+export function checkSettings(input) {
+  const settings = defaultSettings();
+  const refused = [];
+  if (!isObject(input)) {
+    if (input !== null && input !== undefined) refused.push({ key: '', value: input, why: 'ليست إعدادات' });
+    return { settings, refused };
+  }
+  unknownPaths(input, '', refused);
+  const locationGood = LOCATION.every((path) => getPath(input, path) === undefined || !fault(path, getPath(input, path)))
+    && ['location.lat', 'location.lon', 'location.tz'].every((path) => getPath(input, path) !== undefined);
+  for (const [path, d] of Object.entries(DESCRIPTION)) {
+    const value = getPath(input, path);
+    if (value === undefined) continue;
+    if (d.kind === 'announcements') {
+      const list = checkAnnouncements(value, refused);
+      if (list) settings.announcements = list;
+      continue;
+    }
+    if (d.kind === 'days') {
+      const bad = [];
+      settings[path] = cleanDays(value, d.complete, bad);
+      for (const iso of bad) refused.push({ key: path + '.' + iso, value: isObject(value) ? value[iso] : value, why: 'يوم غير صحيح' });
+      continue;
+    }
+    if (path.startsWith('location.') && !locationGood) {
+      const own = fault(path, value);
+      // A good member of a bad place goes with it, and says so.
+      refused.push(own ? { key: path, value, why: own } : { key: path, value, why: 'الموقع غير مكتمل', withPlace: true });
+      continue;
+    }
+    const why = fault(path, value);
+    if (why) refused.push({ key: path, value, why });
+    else setPath(settings, path, value);
+  }
+  // A city that is not the place shown any more is no city at all.
+  if (!locationGood && getPath(input, 'location') !== undefined) settings.cityId = defaultSettings().cityId;
+  return { settings, refused };
+}
+
+// A short account of what was refused, for the settings screen: each key,
+// its value cut to a few dozen characters, and why.
+export function refusedText(refused) {
+  return refused.map((r) => {
+    let v;
+    try {
+      v = typeof r.value === 'string' ? r.value : JSON.stringify(r.value);
+    } catch (e) {
+      v = String(r.value);
+    }
+    v = String(v);
+    if (v.length > 40) v = v.slice(0, 40) + '…';
+    return (r.key || 'الإعدادات') + ' = ' + v + ' (' + r.why + ')';
+  }).join('؛ ');
+}
+
+// Settings from what was stored (or read from a settings file), checked key
+// by key; what was refused is left out.
+export function fromStored(stored) {
+  return checkSettings(stored).settings;
+}
+
+// The settings stored, and what of them this build refused.
+export function loadChecked(storage) {
+  let text = null;
+  try {
+    text = storage.getItem(STORAGE_KEY);
+  } catch (e) {
+    return { settings: defaultSettings(), refused: [] };
+  }
+  if (!text) return { settings: defaultSettings(), refused: [] };
+  let stored;
+  try {
+    stored = JSON.parse(text);
+  } catch (e) {
+    return { settings: defaultSettings(), refused: [{ key: '', value: text, why: 'إعدادات محفوظة تالفة' }] };
+  }
+  return checkSettings(stored);
+}
+
+export function loadSettings(storage) {
+  return loadChecked(storage).settings;
 }
 
 export function saveSettings(storage, settings) {

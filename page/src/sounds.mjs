@@ -46,6 +46,29 @@ export function checkRecording(name, type, data) {
   return { ok: true, rec: { name: String(name), type: String(type) || 'audio/mp4', data } };
 }
 
+// Whether the browser can decode the bytes as audio: a file that is not
+// audio, or whose audio is damaged, is refused when chosen rather than found
+// silent at the adhan. Where the browser has no AudioContext, the name and
+// type checks above are all there is.
+export async function decodes(win, data) {
+  const Ctx = win.AudioContext || win.webkitAudioContext;
+  if (!Ctx) return true;
+  let ctx;
+  try {
+    ctx = new Ctx();
+  } catch (e) {
+    return true;
+  }
+  try {
+    const buffer = await ctx.decodeAudioData(data.slice(0));
+    return !!buffer && buffer.duration > 0;
+  } catch (e) {
+    return false;
+  } finally {
+    if (ctx.close) ctx.close().catch(() => {});
+  }
+}
+
 function request(r) {
   return new Promise((resolve, reject) => {
     r.onsuccess = () => resolve(r.result);
@@ -105,14 +128,31 @@ export function createPlayer(win) {
     for (const slot of Object.keys(recs)) urls[slot] = urlOf(recs[slot]);
   }
 
-  function play(src, percent) {
+  // Recordings that failed to play, newest last: { slot, name, at }.
+  const failures = [];
+
+  // Plays src; when it cannot be played (not decodable, gone), plays
+  // `fallback` instead, once, and notes the failure.
+  function play(src, percent, fallback = null) {
     try {
       if (!audio) audio = new win.Audio();
       audio.pause();
+      audio.onerror = null;
       audio.volume = volumeOf(percent);
-      audio.src = src;
+      let fellBack = false;
+      const fall = () => {
+        if (fellBack || !fallback || audio.getAttribute('src') !== src) return;
+        fellBack = true;
+        failures.push({ slot: fallback.slot, name: fallback.name, at: win.Date.now() });
+        if (failures.length > 10) failures.shift();
+        play(fallback.file, percent);
+      };
+      audio.onerror = fall;
+      audio.setAttribute('src', src);
       const r = audio.play();
-      if (r && r.catch) r.catch(() => {});
+      // A refusal to autoplay is no fault of the recording: the tone would
+      // be refused alike.
+      if (r && r.catch) r.catch((e) => { if (!e || e.name !== 'NotAllowedError') fall(); });
     } catch (e) {
       // The screen goes on without the sound.
     }
@@ -120,7 +160,8 @@ export function createPlayer(win) {
 
   function playDue(due, percent) {
     const s = sourceFor(due, recs);
-    play(s.slot ? urls[s.slot] : s.file, percent);
+    if (s.slot) play(urls[s.slot], percent, { file: due.file, slot: s.slot, name: recs[s.slot].name });
+    else play(s.file, percent);
     return s;
   }
 
@@ -139,5 +180,5 @@ export function createPlayer(win) {
     if (audio) audio.pause();
   }
 
-  return { setRecordings, recordings: () => recs, loaded: () => Object.keys(recs), playDue, playSlot, stop };
+  return { setRecordings, recordings: () => recs, loaded: () => Object.keys(recs), playDue, playSlot, stop, failures: () => failures.slice() };
 }

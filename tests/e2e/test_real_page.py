@@ -147,9 +147,32 @@ class RealPage(unittest.TestCase):
         self.assertTrue(self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith("|hb"),
                                              timeout=30, after=silenced))
 
+    def test_4b_a_page_whose_tick_throws_is_reloaded(self):
+        # Every tick now fails (the seconds' node is gone) while the page's
+        # timers and its posting work: it must fall silent, not beat on.
+        self.assertTrue(self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith("|hb"), timeout=30))
+        self.view.eval("document.getElementById('clock-s').remove()")
+        broken = len(self.view.events)
+        self.assertTrue(poll(lambda: self.view.eval("document.getElementById('app').className") == "stale", 10),
+                        "the failing tick left no mark")
+        reload = self.view.wait_event(lambda e: e.get("event") == "load", timeout=160, after=broken)
+        self.assertIsNotNone(reload, "the watchdog never reloaded the page whose tick throws")
+        at = next(i for i, e in enumerate(self.view.events) if e is reload)
+        beats = [e for e in self.view.events[broken:at] if e.get("event") == "post" and e["text"].endswith("|hb")]
+        # At most one, due within moments of the last good tick.
+        self.assertLessEqual(len(beats), 1, beats)
+        self.assertIn("page heartbeat lost -> reload\r\n", self.bed.log_text())
+        # The reloaded page ticks whole and beats again.
+        self.assertTrue(self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith("|hb"),
+                                             timeout=30, after=at))
+        self.assertEqual(self.view.eval("document.getElementById('clock-s') !== null"), True)
+
     def test_5_exit_from_the_page_ends_the_program_with_0(self):
         self.view.press("F2")
         self.view.click("#settings-exit")
+        # The page asks first.
+        self.assertTrue(poll(lambda: self.view.eval("!document.getElementById('ask').hidden"), 10))
+        self.view.click("#ask-yes")
         self.assertEqual(self.proc.wait(timeout=60), 0)
         self.assertIn("exit by user", self.bed.log_text())
 

@@ -8,6 +8,7 @@ import { setup, openPage, hostLog, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
 import { GREGORIAN_MONTHS } from '../../page/src/calendar.mjs';
+import { BUILT } from '../../page/src/clock.mjs';
 
 const two = (n) => String(n).padStart(2, '0');
 // Riyadh keeps UTC+3 all year.
@@ -25,6 +26,8 @@ const T0 = Date.UTC(2026, 4, 10, 6, 0, 0); // 09:00 in Riyadh
 
 test('the clock follows the host\'s "time" reply, not the PC clock', async () => {
   const offset = 3 * 3600000 + 17 * 60000; // the PC is 3 h 17 min behind
+  // A true time comes after the build's date: 09:00 in Riyadh, a few days on.
+  const T0 = BUILT + 10 * 86400000 + 6 * 3600000;
   const page = await openPage(env, { time: T0, timeOffset: offset, settings: settings() });
   await page.clock.runFor(2000);
   assert.equal(await page.textContent('#clock-hm'), riyadh(T0 + offset + 2000));
@@ -208,9 +211,10 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   const custom = JSON.parse(await page.evaluate(() => localStorage.getItem('tovira.settings')));
   assert.equal(custom.method, 'custom');
   assert.deepEqual([custom.customMethod.fajr, custom.customMethod.isha, custom.customMethod.ishaMinutes], [15.5, 17, 75]);
-  // "exit" from the settings screen.
+  // "exit" from the settings screen, once confirmed.
   await page.keyboard.press('Enter');
   await page.click('#settings-exit');
+  await page.click('#ask-yes');
   log = await hostLog(page);
   assert.match(log[log.length - 1], /^d\d+\|exit$/);
   await page.close();
@@ -443,6 +447,44 @@ test('the clock and date follow the zone\'s rules across its clock changes', asy
       const want = wallClock(t, tz);
       assert.equal(await page.textContent('#clock-hm'), want.hm, tz + ' at ' + new Date(t).toISOString());
       assert.match(await page.textContent('#date-greg'), new RegExp(' ' + want.date + 'م$'), tz + ' at ' + new Date(t).toISOString());
+    }
+    await page.close();
+  }
+});
+
+test('a long announcement or an unbroken name never takes the prayer cards\' room; long announcements turn their pages', async () => {
+  const cardsHeight = async (over) => {
+    const page = await openPage(env, { time: T0, settings: settings(over) });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => document.fonts.ready);
+    await page.clock.runFor(1000);
+    const h = await page.$eval('#prayers', (el) => el.getBoundingClientRect().height);
+    const news = await page.$eval('#news-text', (el) => el.getBoundingClientRect().height);
+    return { page, h, news };
+  };
+  const plain = await cardsHeight({ announcements: [{ text: 'درس بعد العشاء', from: '', to: '' }] });
+  await plain.page.close();
+  const words = 'أطفئ هاتفك المحمول عند دخول المسجد وحافظ على نظافته ';
+  // [what, settings]
+  const cases = [
+    ['an announcement of 600 letters', { announcements: [{ text: words.repeat(12).slice(0, 600), from: '', to: '' }] }],
+    ['a name of 120 unbroken letters', { location: { ...defaultSettings().location, name: 'https://example.org/'.padEnd(120, 'x') } }],
+    ['an unbroken announcement', { announcements: [{ text: 'x'.repeat(600), from: '', to: '' }] }],
+  ];
+  for (const [what, over] of cases) {
+    const { page, h, news } = await cardsHeight(over);
+    // At most one line more than a short announcement: two lines of 5vmin.
+    assert.ok(news <= 2 * 1.45 * 1080 * 0.05 + 1, what + ': announcement box ' + news + ' px');
+    assert.ok(h >= plain.h - 1.45 * 1080 * 0.05 - 1, what + ': cards ' + h + ' px against ' + plain.h);
+    if (over.announcements) {
+      const tops = new Set();
+      for (let i = 0; i < 8; i++) {
+        tops.add(await page.$eval('#news-text', (el) => el.scrollTop));
+        await page.clock.runFor(10000);
+      }
+      assert.ok(tops.size > 1, what + ': its pages turn');
+      const size = await page.$eval('#news-text', (el) => parseFloat(getComputedStyle(el).fontSize));
+      assert.ok(size >= 1080 * 0.05 * 0.8 - 0.5, what + ': readable size ' + size);
     }
     await page.close();
   }

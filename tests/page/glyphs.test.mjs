@@ -131,7 +131,9 @@ test('the cut fonts draw the page\'s texts exactly as the full fonts do', async 
     await page.evaluate((cut) => { document.body.className = cut ? 'cut' : ''; return document.fonts.ready; }, family === 'Cut');
     const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family + f.weight));
     assert.ok(loaded.includes(family + '400') && loaded.includes(family + '700'), loaded.join(','));
-    shots[family] = await page.screenshot({ fullPage: true });
+    // Some hundreds of lines at 40 px: on a busy machine the picture takes
+    // longer than playwright's default 30 s.
+    shots[family] = await page.screenshot({ fullPage: true, timeout: 180000 });
   }
   if (!shots.Full.equals(shots.Cut)) {
     // Name the texts that differ.

@@ -160,6 +160,9 @@ test('settings exported to a file and imported into a fresh profile give the sam
   await b.setInputFiles('input[name="settingsFile"]', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(damaged) });
   assert.match(await until(b, () => document.getElementById('file-status').textContent, null, 'the refusal'), /تالف أو عُدّل/);
   await b.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+  // An import replaces everything: it asks first.
+  await until(b, () => !document.getElementById('ask').hidden, null, 'the question');
+  await b.click('#ask-yes');
   await until(b, () => /استُوردت/.test(document.getElementById('file-status').textContent), null, 'the import');
   await b.keyboard.press('Escape');
   await b.reload();
@@ -339,5 +342,101 @@ test('legible from the back: larger times that fit their cards, calm readable te
   }
   assert.match(await page.textContent('#quiet-clock'), / م$/);
   await shootBoth(page, 'prayer-quiet');
+  await page.close();
+});
+
+test('a recording that does not play is refused when chosen, with the reason', async () => {
+  const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  await openSettings(page);
+  // The shipped tone cut short: its container is broken off in its header.
+  const tone = fs.readFileSync(new URL('../../webapp/adhan.m4a', import.meta.url));
+  const damaged = tone.subarray(0, 300);
+  // [file name, type, bytes, taken]
+  const cases = [
+    ['notes.wav', 'audio/wav', Buffer.from('these are words, not sound\n'.repeat(50)), false],
+    ['adhan-damaged.m4a', 'audio/mp4', damaged, false],
+    ['adhan-tone.m4a', 'audio/mp4', tone, true],
+    ['adhan-good.wav', 'audio/wav', wavBytes(3), true],
+  ];
+  for (const [name, mimeType, buffer, taken] of cases) {
+    await page.evaluate(() => { document.getElementById('settings-msg').textContent = ''; });
+    await page.setInputFiles('input[name="rec_adhan"]', { name, mimeType, buffer });
+    const shown = await until(page, (n) => {
+      const row = document.querySelector('tr[data-slot="adhan"] .rec-name').textContent;
+      const msg = document.getElementById('settings-msg').textContent;
+      return row.includes(n) || msg ? { row, msg } : null;
+    }, name, name);
+    if (taken) assert.match(shown.row, new RegExp(name.replace('.', '\\.')), name + ': ' + shown.msg);
+    else assert.match(shown.msg, new RegExp('لا يمكن تشغيل الملف "' + name.replace('.', '\\.') + '"'), name);
+  }
+  await page.close();
+});
+
+test('a kept recording that fails at the adhan gives way to the tone, and the settings say so', async () => {
+  const s = settings();
+  const dhuhr = entry(s, { year: 2026, month: 5, day: 12 }, 'dhuhr');
+  const page = await openPage(env, { time: dhuhr.adhan - 2 * MIN, settings: s, desk: false });
+  await page.clock.runFor(1000);
+  // A recording kept before recordings were checked, whose bytes are no sound.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const tx = r.result.transaction('recordings', 'readwrite');
+      tx.objectStore('recordings').put({ name: 'old.mp3', type: 'audio/mpeg', data: new TextEncoder().encode('no sound here'.repeat(20)).buffer }, 'adhan');
+      tx.oncomplete = () => { r.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }));
+  await page.reload();
+  await until(page, () => window.toviraPlayer.loaded().includes('adhan'), null, 'the kept recording');
+  await page.clock.runFor(dhuhr.adhan + 500 - (await page.evaluate(() => Date.now())));
+  const played = await until(page, () => (window.__host.played.length >= 2 ? window.__host.played : null), null, 'the tone after the failure');
+  assert.match(played[0].src, /^blob:/, 'the recording was tried first');
+  assert.equal(played[1].src, 'adhan.m4a');
+  await openSettings(page);
+  assert.match(await page.textContent('#rec-status'), /تعذر تشغيل أذان بقية الصلوات "old\.mp3"، فشُغّلت النغمة/);
+  await page.close();
+});
+
+test('storage: a recording is written only with a save that succeeds; a cleared database is opened again', async () => {
+  const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings(), desk: false });
+  await page.clock.runFor(1000);
+  const kept = () => page.evaluate(() => new Promise((resolve) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const g = r.result.transaction('recordings').objectStore('recordings').getAllKeys();
+      g.onsuccess = () => { r.result.close(); resolve(g.result); };
+    };
+  }));
+  // The profile is shared with the tests before: its store starts empty here.
+  await page.evaluate(() => new Promise((resolve) => {
+    const r = indexedDB.open('tovira', 1);
+    r.onupgradeneeded = () => r.result.createObjectStore('recordings');
+    r.onsuccess = () => {
+      const tx = r.result.transaction('recordings', 'readwrite');
+      tx.objectStore('recordings').clear();
+      tx.oncomplete = () => { r.result.close(); resolve(); };
+    };
+  }));
+  await page.reload();
+  await page.clock.runFor(1000);
+  assert.deepEqual(await kept(), []);
+  await openSettings(page);
+  await page.setInputFiles('input[name="rec_iqama"]', { name: 'iqama.wav', mimeType: 'audio/wav', buffer: wavBytes(5) });
+  await until(page, () => /iqama\.wav/.test(document.querySelector('tr[data-slot="iqama"] .rec-name').textContent), null, 'the file');
+  await page.evaluate(() => { window.__setItem = Storage.prototype.setItem; Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await page.click('#settings-save');
+  assert.match(await page.textContent('#settings-msg'), /^تعذر حفظ الإعدادات \(مساحة التخزين لا تكفي\)$/);
+  assert.deepEqual(await kept(), [], 'no recording written by a save that failed');
+  await page.evaluate(() => { Storage.prototype.setItem = window.__setItem; });
+  // The profile's database cleared under the page: the next save opens it again.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Storage.clearDataForOrigin', { origin: new URL(page.url()).origin, storageTypes: 'indexeddb' });
+  await page.click('#settings-save');
+  await until(page, () => document.getElementById('settings').hidden, null, 'the save');
+  assert.deepEqual(await kept(), ['iqama']);
   await page.close();
 });

@@ -11,6 +11,7 @@ import { activeAnnouncements, announcementAt, cleanAnnouncements, secondsFor, MI
 import { sourceFor, volumeOf, checkRecording } from '../../page/src/sounds.mjs';
 import { exportText, importText, crc32, toBase64, fromBase64 } from '../../page/src/settings-file.mjs';
 import { defaultSettings, fromStored } from '../../page/src/settings.mjs';
+import { decodeTable } from '../../page/src/settings-material.mjs';
 
 const MIN = 60000;
 const riyadhAt = (y, mo, d, h, mi) => Date.UTC(y, mo - 1, d, h - 3, mi); // UTC+3 all year
@@ -26,7 +27,8 @@ test('good timetables in the forms spreadsheets write', () => {
   const day12 = { fajr: '04:20', sunrise: '05:44', dhuhr: '12:16', asr: '15:35', maghrib: '18:49', isha: '20:19' };
   const cases = [
     ['comma, ISO dates', GOOD, '2026-05-12', day12],
-    ['semicolon, day/month/year, CRLF and a BOM', '\uFEFFDate;Fajr;Sunrise;Dhuhr;Asr;Maghrib;Isha\r\n12/05/2026;04:20;05:44;12:16;15:35;18:49;20:19\r\n', '2026-05-12', day12],
+    // A day over 12 tells the file's dates are day first.
+    ['semicolon, day/month/year, CRLF and a BOM', '\uFEFFDate;Fajr;Sunrise;Dhuhr;Asr;Maghrib;Isha\r\n12/05/2026;04:20;05:44;12:16;15:35;18:49;20:19\r\n13/05/2026;04:19;05:44;12:16;15:35;18:50;20:20\r\n', '2026-05-12', day12],
     ['tab, Arabic headers and digits', 'التاريخ\tالفجر\tالشروق\tالظهر\tالعصر\tالمغرب\tالعشاء\n١٢/٠٥/٢٠٢٦\t٠٤:٢٠\t٠٥:٤٤\t١٢:١٦\t١٥:٣٥\t١٨:٤٩\t٢٠:١٩', '2026-05-12', day12],
     ['quoted cells, blank and empty lines, an unknown column', 'day name,date,fajr,sunrise,dhuhr,asr,maghrib,isha\n\n"Tue, 12",2026/5/12,"04:20",05:44,12:16,15:35,18:49,20:19\n,,,,,,,\n', '2026-05-12', day12],
     ['iqama columns, one cell left empty', 'date,fajr,fajr_iqama,sunrise,dhuhr,Dhuhr Jamaat,asr,iqama asr,maghrib,isha\n12.05.2026,04:20,04:45,05:44,12:16,12:45,15:35,,18:49,20:19',
@@ -343,4 +345,49 @@ test('the wall-clock instants of imported times follow daylight saving', () => {
   assert.equal(daySchedule(s, { year: 2026, month: 1, day: 15 }).entries[0].adhan, Date.UTC(2026, 0, 15, 6, 10));
   assert.equal(daySchedule(s, { year: 2026, month: 7, day: 15 }).entries[0].adhan, Date.UTC(2026, 6, 15, 1, 50));
   assert.equal(zoneInstant({ year: 2026, month: 7, day: 15 }, 2, 50, 'Europe/London'), Date.UTC(2026, 6, 15, 1, 50));
+});
+
+test('timetables as spreadsheets export them: US and UK, Excel, Arabic Windows', () => {
+  const d = { fajr: '04:20', sunrise: '05:44', dhuhr: '12:16', asr: '15:35', maghrib: '18:49', isha: '20:19' };
+  const H = 'date,fajr,sunrise,dhuhr,asr,maghrib,isha\n';
+  // [what, text, iso of the first day, its times] or [what, text, null, words of the refusal]
+  const cases = [
+    ['US dates, the days in a row', H + '05/01/2026,4:20,5:44,12:16,15:35,18:49,20:19\n05/02/2026,4:20,5:44,12:16,15:35,18:49,20:19\n05/03/2026,4:20,5:44,12:16,15:35,18:49,20:19', '2026-05-01', d],
+    ['US dates with a day over 12', H + '05/13/2026,4:20,5:44,12:16,15:35,18:49,20:19', '2026-05-13', d],
+    ['day-first dates, the days in a row', H + '01/05/2026,4:20,5:44,12:16,15:35,18:49,20:19\n02/05/2026,4:20,5:44,12:16,15:35,18:49,20:19', '2026-05-01', d],
+    ['one date that tells nothing', H + '05/01/2026,4:20,5:44,12:16,15:35,18:49,20:19', null, /2026-05-01/],
+    ['Excel h:mm:ss cells', H + '2026-05-12,4:20:00,5:44:00,12:16:00,15:35:00,18:49:00,20:19:00', '2026-05-12', d],
+    ['AM/PM times', H + '2026-05-12,4:20 AM,5:44 AM,12:16 PM,3:35 PM,6:49 PM,8:19 pm', '2026-05-12', d],
+    ['UK headers: Day and Date, Begins and Jamaat',
+      "Day,Date,Fajr Begins,Fajr Jama'ah,Sunrise,Zuhr Begins,Zuhr Jamaat,Asr Begins,Asr Jamaat,Maghrib,Isha Begins,Isha Jamaat\n"
+      + 'Tue,12/05/2026,04:20,04:45,05:44,12:16,13:00,15:35,16:00,18:49,20:19,20:45\nWed,13/05/2026,04:19,04:45,05:44,12:16,13:00,15:35,16:00,18:50,20:20,20:45',
+      '2026-05-12', { ...d, iqama: { fajr: '04:45', dhuhr: '13:00', asr: '16:00', isha: '20:45' } }],
+    ['direction marks around dates and times', H + '\u200f2026-05-12\u200f,\u200e04:20\u200e,05:44,12:16,15:35,18:49,\u200e20:19', '2026-05-12', d],
+    ['a 12-hour clock without AM/PM', H + '2026-05-12,4:20,5:44,12:16,3:35,6:49,8:19', null, /ليست مرتبة/],
+    ['a line longer than a line can be', H + '2026-05-12,' + 'x'.repeat(2e6), null, /أطول من 4000/],
+  ];
+  for (const [what, text, iso, expect] of cases) {
+    const r = parseTimetableCsv(text);
+    if (iso) {
+      assert.equal(r.ok, true, what + ': ' + r.error);
+      assert.deepEqual(r.days[iso], expect, what);
+    } else {
+      assert.equal(r.ok, false, what);
+      assert.match(r.error, expect, what);
+      assert.ok(r.error.length < 200, what + ': the refusal quotes only a little');
+    }
+  }
+  const bad = parseTimetableCsv(H + '2026-05-12,' + 'y'.repeat(3000) + ',5:44,12:16,15:35,18:49,20:19');
+  assert.ok(bad.error.length < 200, 'a long bad cell is quoted in part: ' + bad.error.length);
+});
+
+test('a timetable saved by Excel on an Arabic Windows (Windows-1256) is read, and says so', () => {
+  // "التاريخ,الفجر,..." in Windows-1256, written by Python's own codec.
+  const header = Buffer.from('c7e1cac7d1edce2cc7e1ddccd12cc7e1d4d1e6de2cc7e1d9e5d12cc7e1dad5d12cc7e1e3dbd1c82cc7e1dad4c7c1', 'hex');
+  const bytes = Buffer.concat([header, Buffer.from('\n2026-05-12,04:20,05:44,12:16,15:35,18:49,20:19\n')]);
+  const { text, encoding } = decodeTable(new Uint8Array(bytes));
+  assert.equal(encoding, 'windows-1256');
+  assert.equal(text.split('\n')[0], 'التاريخ,الفجر,الشروق,الظهر,العصر,المغرب,العشاء');
+  assert.equal(parseTimetableCsv(text).ok, true);
+  assert.equal(decodeTable(new Uint8Array(Buffer.from(GOOD))).encoding, 'utf-8');
 });

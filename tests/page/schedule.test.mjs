@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hijriDate, addDays, zoneParts, parseOffset, digits, clampAdjust } from '../../page/src/calendar.mjs';
 import { daySchedule, displayState, soundsBetween, soundsDue, zoneInstant } from '../../page/src/schedule.mjs';
-import { defaultSettings, merge, loadSettings, saveSettings, CITIES } from '../../page/src/settings.mjs';
+import { defaultSettings, CITIES } from '../../page/src/settings.mjs';
 
 const MIN = 60000;
 
@@ -295,21 +295,3 @@ test('settings that move the day\'s times: a prayer that has called does not cal
   assert.deepEqual(soundsDue(later, tomorrow.adhan - MIN, tomorrow.adhan, heard).map((x) => x.prayer), ['isha']);
 });
 
-test('stored settings merge over the defaults', () => {
-  const d = defaultSettings();
-  const m = merge(d, { method: 'egypt', iqama: { fajr: { minutes: 30 } }, digits: 5, extra: 1, announcements: ['a', 2] });
-  assert.equal(m.method, 'egypt');
-  assert.equal(m.iqama.fajr.minutes, 30);
-  assert.equal(m.iqama.fajr.mode, d.iqama.fajr.mode);
-  assert.equal(m.digits, d.digits, 'a value of the wrong type is ignored');
-  assert.equal('extra' in m, false);
-  assert.deepEqual(m.announcements, ['a', '2']);
-  const store = new Map();
-  const storage = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v) };
-  assert.deepEqual(loadSettings(storage), d);
-  saveSettings(storage, m);
-  // Plain texts of older builds become announcements without dates.
-  assert.deepEqual(loadSettings(storage), { ...m, announcements: [{ text: 'a', from: '', to: '' }, { text: '2', from: '', to: '' }] });
-  store.set('tovira.settings', '{broken');
-  assert.deepEqual(loadSettings(storage), d);
-});

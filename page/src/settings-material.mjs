@@ -4,9 +4,9 @@
 // in a draft until the settings are saved; a settings file is taken at once,
 // whole, once it has been checked.
 
-import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, cleanDay, dateOfIso } from './timetable.mjs';
-import { cleanAnnouncements } from './announcements.mjs';
-import { SLOTS, checkRecording } from './sounds.mjs';
+import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, checkDay, dateOfIso } from './timetable.mjs';
+import { refusedText } from './settings.mjs';
+import { SLOTS, SLOT_NAMES, checkRecording, decodes, MAX_BYTES } from './sounds.mjs';
 import { exportText, importText, FILE_NAME } from './settings-file.mjs';
 
 const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
@@ -22,7 +22,25 @@ export function coverageText(cov) {
   return { text, warn: cov.over || cov.warn };
 }
 
-export function createMoreSettings({ win, doc, form, player, today, build, getSettings, applyImported }) {
+export const MAX_TABLE_BYTES = 4 * 1024 * 1024;
+
+// A timetable's text: UTF-8, or else Windows-1256 (what Excel writes on an
+// Arabic Windows, and which gives every byte a character); { text: null }
+// where the browser lacks that code page.
+export function decodeTable(bytes) {
+  try {
+    return { text: new TextDecoder('utf-8', { fatal: true }).decode(bytes), encoding: 'utf-8' };
+  } catch (e) {
+    // Not UTF-8: the Arabic Windows code page, where the browser has it.
+  }
+  try {
+    return { text: new TextDecoder('windows-1256', { fatal: true }).decode(bytes), encoding: 'windows-1256' };
+  } catch (e) {
+    return { text: null, encoding: '' };
+  }
+}
+
+export function createMaterialSettings({ win, doc, form, player, today, build, getSettings, applyImported, dayTimes }) {
   const $ = (id) => doc.getElementById(id);
   let draft = { timetable: {}, overrides: {} };
   let pending = {};
@@ -74,9 +92,15 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
       day.iqama = day.iqama || {};
       day.iqama[p] = form['ovq_' + p].value.slice(0, 5);
     }
-    const clean = cleanDay(day, false);
-    if (!clean) { status('table-status', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم', true); return; }
-    draft.overrides[iso] = clean;
+    if (!Object.keys(day).length) { status('table-status', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم', true); return; }
+    // The day's other times (the table's or the calculation's) judge the
+    // ones typed: a Maghrib typed on a 12-hour clock comes before Asr.
+    const others = { ...draft.overrides };
+    delete others[iso];
+    const base = dayTimes({ ...getSettings(), timetable: draft.timetable, overrides: others }, dateOfIso(iso));
+    const checked = checkDay(day, false, base);
+    if (checked.error) { status('table-status', 'لم يُعتمد اليوم ' + iso + ': ' + checked.error, true); return; }
+    draft.overrides[iso] = checked.day;
     showOverrides();
     showTable();
   }
@@ -123,29 +147,33 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
     showTable();
     for (const slot of SLOTS) recordingName(slot);
     status('file-status', '', false);
+    const failed = player.failures();
+    status('rec-status', failed.length
+      ? 'تعذر تشغيل ' + [...new Set(failed.map((f) => SLOT_NAMES[f.slot] + ' "' + f.name + '"'))].join('، ') + '، فشُغّلت النغمة بدلًا منه. اختر تسجيلًا آخر.'
+      : '', failed.length > 0);
   }
 
-  const count = (v, max) => Math.min(max, Math.max(0, Math.round(Number(v) || 0)));
+  // A number typed in the form; an empty field is no number.
+  const typed = (v) => (String(v).trim() === '' ? NaN : Number(v));
 
-  // The form's values into the settings `s`; throws a message for the user.
+  // The form's values into the settings `s`, as typed: the settings' own
+  // check judges them with everything else.
   function read(s) {
-    s.volume = count(form.volume.value, 100);
+    s.volume = typed(form.volume.value);
     for (const p of IQAMA_PRAYERS) s.iqamaSounds[p] = form['iqsound_' + p].checked;
-    s.ramadan = { enabled: form.ramadanOn.checked, imsakMinutes: count(form.imsakMinutes.value, 120) };
-    s.jumuah.quietMinutes = count(form.jumuahQuiet.value, 240);
+    s.ramadan = { enabled: form.ramadanOn.checked, imsakMinutes: typed(form.imsakMinutes.value) };
+    s.jumuah.quietMinutes = typed(form.jumuahQuiet.value);
     s.standby = {
       enabled: form.standbyOn.checked,
-      afterIshaMinutes: count(form.standbyAfter.value, 600),
-      beforeFajrMinutes: count(form.standbyBefore.value, 600),
+      afterIshaMinutes: typed(form.standbyAfter.value),
+      beforeFajrMinutes: typed(form.standbyBefore.value),
     };
-    const items = [...doc.querySelectorAll('#news-list .news-row')].map((row) => ({
+    // Every row as it stands, empty ones too, so that a refusal names its row.
+    s.announcements = [...doc.querySelectorAll('#news-list .news-row')].map((row) => ({
       text: row.querySelector('.news-text').value,
       from: row.querySelector('.news-from').value,
       to: row.querySelector('.news-to').value,
     }));
-    s.announcements = cleanAnnouncements(items);
-    const reversed = s.announcements.find((a) => a.from && a.to && a.from > a.to);
-    if (reversed) throw new Error('الإعلان "' + reversed.text.slice(0, 30) + '" ينتهي قبل أن يبدأ');
     s.timetable = draft.timetable;
     s.overrides = draft.overrides;
     return s;
@@ -172,11 +200,17 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
       const file = form.tableFile.files[0];
       form.tableFile.value = '';
       if (!file) return;
-      const r = parseTimetableCsv(await file.text());
-      if (!r.ok) { status('table-status', 'لم يُستورد الجدول: ' + r.error, true); return; }
+      // Ten years of days fit in well under this; a bigger file is refused
+      // before it is read.
+      if (file.size > MAX_TABLE_BYTES) { status('table-status', 'لم يُستورد الجدول: الملف أكبر من أن يكون جدول مواقيت', true); return; }
+      const { text, encoding } = decodeTable(new Uint8Array(await file.arrayBuffer()));
+      if (text === null) { status('table-status', 'لم يُستورد الجدول: ترميز الملف ليس UTF-8 ولا Windows-1256، فاحفظه من جديد بترميز UTF-8', true); return; }
+      const r = parseTimetableCsv(text);
+      const said = encoding === 'utf-8' ? '' : ' (قُرئ الملف بترميز Windows-1256 لا UTF-8)';
+      if (!r.ok) { status('table-status', 'لم يُستورد الجدول: ' + r.error + said, true); return; }
       draft.timetable = r.days;
       const c = coverageText(coverage(r.days, today()));
-      status('table-status', 'قُرئ الجدول كاملًا، ويُعتمد عند الحفظ. ' + c.text, c.warn);
+      status('table-status', 'قُرئ الجدول كاملًا، ويُعتمد عند الحفظ' + said + '. ' + c.text, c.warn);
     });
     $('table-clear').addEventListener('click', () => { draft.timetable = {}; showTable(); });
     form.ov_date.addEventListener('change', fillOverrideFields);
@@ -193,12 +227,18 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
         const file = input.files[0];
         input.value = '';
         if (!file) return;
+        // The size first: a huge file is never read whole.
+        if (file.size > MAX_BYTES) { status('settings-msg', 'الملف "' + file.name + '" أكبر من 16 ميغابايت', true); return; }
         const checked = checkRecording(file.name, file.type, await file.arrayBuffer());
         if (!checked.ok) { status('settings-msg', checked.error, true); return; }
+        if (!(await decodes(win, checked.rec.data))) {
+          status('settings-msg', 'لا يمكن تشغيل الملف "' + file.name + '": ليس صوتًا أو صوته تالف، فلم يُؤخذ', true);
+          return;
+        }
         pending[slot] = checked.rec;
         recordingName(slot);
       });
-      row.querySelector('.rec-test').addEventListener('click', () => player.playSlot(slot, pending[slot], count(form.volume.value, 100)));
+      row.querySelector('.rec-test').addEventListener('click', () => player.playSlot(slot, pending[slot], Number(form.volume.value)));
       row.querySelector('.rec-clear').addEventListener('click', () => { pending[slot] = null; recordingName(slot); });
     }
     form.volume.addEventListener('input', () => { $('volume-shown').textContent = form.volume.value + '%'; });
@@ -215,13 +255,13 @@ export function createMoreSettings({ win, doc, form, player, today, build, getSe
       const r = importText(await file.text());
       if (!r.ok) { status('file-status', r.error, true); return; }
       try {
-        await applyImported(r.settings, r.recordings);
+        if (!(await applyImported(r.settings, r.recordings))) { status('file-status', 'لم يُستورد الملف', false); return; }
       } catch (e) {
-        status('file-status', 'تعذر حفظ ما في الملف: ' + e.message, true);
+        status('file-status', 'لم يُستورد الملف: ' + e.message, true);
         return;
       }
-      fill(r.settings);
-      status('file-status', 'استُوردت الإعدادات من الملف ' + file.name, false);
+      const left = r.refused.length ? ' — لم يؤخذ منه (بقيت على الافتراضي): ' + refusedText(r.refused) : '';
+      status('file-status', 'استُوردت الإعدادات من الملف ' + file.name + left, !!left);
     });
   }
 

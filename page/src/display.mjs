@@ -1,0 +1,384 @@
+// The display: the screen of the day (clock, dates, prayer cards, the
+// moments of the day, announcements), written only where it changed.
+
+import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
+import { activeAnnouncements, announcementAt, fitText, secondsFor } from './announcements.mjs';
+import { isoDate } from './timetable.mjs';
+
+export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
+const JUMUAH = 'الجمعة';
+export const HIGHLAT = {
+  middle: 'منتصف الليل',
+  seventh: 'سُبع الليل',
+  angle: 'زاوية الشفق',
+  lat48: 'أقرب خط عرض (48.5 درجة)',
+  lat45: 'أقرب خط عرض (45 درجة)',
+  lastday: 'آخر يوم اكتملت فيه الأوقات',
+};
+// What each rule does, shown under the choice in the settings.
+// The sun's own sunrise and Maghrib stay wherever it rises and sets, and no
+// rule puts a Fajr before the Isha of its night.
+const KEPT = ' ويبقى الشروق والغروب الحقيقيان حيث تشرق الشمس وتغرب. ولا يأتي فجر قبل عشاء ليلته: إن تقاربا أو تقاطعا جُعلا بفارق دقيقة حول منتصف ما بينهما.';
+const BORROWED = ' وفي يوم لا تشرق فيه الشمس أو لا تغرب يؤخذ ما ينقص من خط العرض 48.5 درجة.';
+export const HIGHLAT_HELP = {
+  middle: 'لا يتقدم الفجر على منتصف الليل ولا تتأخر العشاء عنه (الليل من المغرب إلى الشروق التالي).' + BORROWED + KEPT,
+  seventh: 'لا يبعد الفجر عن الشروق ولا العشاء عن المغرب أكثر من سُبع الليل.' + BORROWED + KEPT,
+  angle: 'لا يبعد الفجر عن الشروق ولا العشاء عن المغرب أكثر من حصة من الليل نسبتها زاوية الشفق إلى ستين.' + BORROWED + KEPT,
+  lat48: 'إذا لم يغب الشفق أخذ الفجر والعشاء حصتهما من الليل عند خط العرض 48.5 درجة، وإذا لم تشرق الشمس أو لم تغرب أُخذ منه ما ينقص.' + KEPT,
+  lat45: 'إذا لم يغب الشفق أخذ الفجر والعشاء حصتهما من الليل عند خط العرض 45 درجة، وإذا لم تشرق الشمس أو لم تغرب أُخذ منه ما ينقص.' + KEPT,
+  lastday: 'ما لا تعطيه الشمس يؤخذ من آخر يوم اكتملت فيه الأوقات: الفجر والعشاء بمدتهما قبل الشروق وبعد المغرب، وما لا شروق له أو لا غروب ببعده عن الزوال.' + KEPT,
+};
+const ADHKAR = [
+  'أستغفر الله، أستغفر الله، أستغفر الله',
+  'اللهم أنت السلام ومنك السلام، تباركت يا ذا الجلال والإكرام',
+  'لا إله إلا الله وحده لا شريك له، له الملك وله الحمد وهو على كل شيء قدير',
+  'اللهم لا مانع لما أعطيت، ولا معطي لما منعت، ولا ينفع ذا الجد منك الجد',
+  'سبحان الله ثلاثًا وثلاثين، والحمد لله ثلاثًا وثلاثين، والله أكبر ثلاثًا وثلاثين',
+  'اللهم أعنّي على ذكرك وشكرك وحسن عبادتك',
+  'اللَّهُ لَا إِلَٰهَ إِلَّا هُوَ الْحَيُّ الْقَيُّومُ ۚ لَا تَأْخُذُهُ سِنَةٌ وَلَا نَوْمٌ',
+];
+const ADHKAR_SECONDS = 20;
+const MINUTE = 60000;
+// An announcement's box: at most this many lines, its text no smaller than
+// this share of the style sheet's size; the rest goes on further pages.
+const NEWS_LINES = 2;
+const NEWS_LEAST = 0.8;
+const NEWS_LINE_HEIGHT = 1.45;
+
+// The screen of `doc`; `getSettings` gives the settings in force.
+export function createDisplay({ win, doc, getSettings }) {
+  const $ = (id) => doc.getElementById(id);
+  // The settings of the render under way.
+  let settings = getSettings();
+
+  function two(n) {
+    return String(n).padStart(2, '0');
+  }
+
+  function fmtTime(ms) {
+    if (Number.isNaN(ms) || ms == null) return '--:--';
+    return fmtParts(zoneParts(ms, settings.location.tz));
+  }
+
+  // Hours and minutes of wall-clock fields (as zoneParts gives them).
+  function fmtParts(p) {
+    let h = p.hour;
+    if (!settings.clock24) h = ((h + 11) % 12) + 1;
+    const text = two(h) + ':' + two(p.minute);
+    return digits(text, settings.digits);
+  }
+
+  function fmtCountdown(ms) {
+    const s = Math.max(0, Math.ceil(ms / 1000));
+    const text = two(Math.floor(s / 3600)) + ':' + two(Math.floor((s % 3600) / 60)) + ':' + two(s % 60);
+    return digits(text, settings.digits);
+  }
+
+  function nameOf(entry) {
+    return entry.jumuah ? JUMUAH : NAMES[entry.prayer];
+  }
+
+  // ---- the screen -------------------------------------------------------
+
+  // render() runs at every turn of a minute, and every second while more than
+  // the seconds may change (see tick), but most of what it shows changes once
+  // a minute or once a day.  Every write to the screen goes through these
+  // helpers, which keep what they last wrote to each node and skip a write that
+  // would change nothing: a text written again, even the same one, replaces the
+  // node's text and costs the renderer a new layout of the screen.
+  const written = new WeakMap();
+
+  function lastWritten(node) {
+    let last = written.get(node);
+    if (!last) {
+      last = {};
+      written.set(node, last);
+    }
+    return last;
+  }
+
+  function setText(node, text) {
+    const last = lastWritten(node);
+    if (last.text === text) return;
+    last.text = text;
+    const t = node.firstChild;
+    // A text node changed in place keeps its place in the layout; a new one
+    // would be laid out from scratch.
+    if (t && t.nodeType === 3 && !t.nextSibling && text !== '') t.data = text;
+    else node.textContent = text;
+  }
+
+  function setHidden(node, hidden) {
+    const last = lastWritten(node);
+    if (last.hidden === hidden) return;
+    last.hidden = hidden;
+    node.hidden = hidden;
+  }
+
+  function setClass(node, name, on) {
+    const last = lastWritten(node);
+    if (last['class ' + name] === on) return;
+    last['class ' + name] = on;
+    node.classList.toggle(name, on);
+  }
+
+  function setData(node, name, value) {
+    const last = lastWritten(node);
+    if (last['data ' + name] === value) return;
+    last['data ' + name] = value;
+    node.dataset[name] = value;
+  }
+
+  // The prayer cards' nodes by prayer, made once.
+  const cards = new Map();
+  // What the day's texts (dates, place, the high-latitude note, the cards) were
+  // made from: they change only with the day and the settings.
+  let dayShown = { key: null };
+
+  function buildCards() {
+    const box = $('prayers');
+    box.textContent = '';
+    cards.clear();
+    for (const p of ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']) {
+      const card = doc.createElement('div');
+      card.className = 'prayer';
+      card.dataset.p = p;
+      card.innerHTML = '<div class="name"></div><div class="adhan"></div><div class="iqama"></div>';
+      box.appendChild(card);
+      cards.set(p, { card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama') });
+    }
+    dayShown = { key: null };
+  }
+
+  function renderDay(state) {
+    const p = state.parts;
+    const h = state.hijri;
+    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
+    if (key === dayShown.key && settings === dayShown.settings && state.shown === dayShown.shown) return;
+    dayShown = { key, settings, shown: state.shown };
+    const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
+    setText($('date-greg'), digits(greg, settings.digits));
+    // Outside the Umm al-Qura table the date is computed, and may need the
+    // adjustment: the screen says so.
+    const mark = h.arithmetic ? ' (حسابي)' : '';
+    setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
+    setText($('place'), settings.location.name || '');
+    renderRuleNote(state.shown);
+    for (const e of state.shown.entries) {
+      const c = cards.get(e.prayer);
+      if (!c) continue;
+      setText(c.name, nameOf(e));
+      setText(c.adhan, fmtTime(e.adhan));
+      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
+    }
+  }
+
+  // The two texts that move every second: the whole render and the plain
+  // second (see tick) write them alike.
+  function renderTicking(parts, next, now) {
+    setText($('clock-s'), digits(two(parts.second), settings.digits));
+    if (next) setText($('next-count'), fmtCountdown(next.adhan - now));
+  }
+
+  function render(state) {
+    const p = state.parts;
+    const now = state.now;
+    setText($('clock-hm'), fmtParts(p));
+    renderDay(state);
+    for (const e of state.shown.entries) {
+      const c = cards.get(e.prayer);
+      if (c) setClass(c.card, 'next', !!(state.next && state.next.adhan === e.adhan && state.next.prayer === e.prayer));
+    }
+
+    setData($('app'), 'phase', state.phase);
+    if (state.next) setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
+    renderTicking(p, state.next, now);
+    if (state.phase === 'iqama') {
+      setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
+      setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
+    }
+    if (state.phase === 'prayer') setText($('quiet-clock'), fmtClock(now));
+    if (state.phase === 'adhkar') {
+      const i = Math.floor((now - state.current.iqama) / 1000 / ADHKAR_SECONDS) % ADHKAR.length;
+      setText($('adhkar-text'), ADHKAR[i]);
+    }
+    renderModes(state);
+  }
+
+  // ---- the day's moments: tomorrow after Isha, Ramadan, Jumu'ah, the night ----
+
+  // The day's moments write through the same helpers as the rest of the screen.
+  function put(id, text) {
+    const el = $(id);
+    setText(el, text);
+    return el;
+  }
+  function showNode(id, on) {
+    setHidden($(id), !on);
+  }
+
+  // "ص" before noon and "م" after it, on the 12-hour clock.
+  function ampm(ms) {
+    if (settings.clock24) return '';
+    return zoneParts(ms, settings.location.tz).hour < 12 ? 'ص' : 'م';
+  }
+
+  function fmtClock(ms) {
+    const a = ampm(ms);
+    return fmtTime(ms, false) + (a ? ' ' + a : '');
+  }
+
+  function renderModes(state) {
+    const now = state.now;
+    put('clock-ampm', ampm(now));
+    showNode('cards-day', state.showTomorrow);
+    if (state.showTomorrow) {
+      const d = state.shown.date;
+      put('cards-day', digits('مواقيت الغد: ' + WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1], settings.digits));
+    }
+    showNode('ramadan', !!state.ramadan);
+    if (state.ramadan) {
+      put('imsak', 'الإمساك ' + fmtTime(state.ramadan.imsak, false));
+      put('iftar', 'الإفطار ' + fmtTime(state.ramadan.iftar, false));
+    }
+    if (state.phase === 'jumuah') put('jumuah-clock', fmtClock(now));
+    if (state.phase === 'standby') {
+      put('standby-clock', fmtClock(now));
+      put('standby-next', state.next ? nameOf(state.next) + ' ' + fmtClock(state.next.adhan) : '');
+    }
+    renderNews(state);
+  }
+
+  // The announcement of the moment, wrapped and, when long, made smaller to fit.
+  // Pages of the announcement shown: a long one is shown in pages of
+  // NEWS_LINES lines at a readable size, in turn over its time, rather than
+  // made too small to read or let grow over the prayer cards.
+  let newsPages = 1;
+
+  function renderNews(state) {
+    const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
+    const a = announcementAt(active, state.now);
+    showNode('news', !!a);
+    newsPages = 1;
+    if (!a) return;
+    const el = $('news-text');
+    // The style sheet's 5vmin.
+    const base = Math.min(win.innerWidth, win.innerHeight) * 0.05;
+    const key = a.text + '|' + base + '|' + doc.fonts.status;
+    const last = lastWritten(el);
+    if (last.news !== key) {
+      last.news = key;
+      setText(el, a.text);
+      el.style.maxHeight = '';
+      el.scrollTop = 0;
+      const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
+      const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
+      el.style.maxHeight = page + 'px';
+      last.pages = Math.max(1, Math.round(el.scrollHeight / page + 0.49));
+      last.pageHeight = page;
+      last.page = 0;
+    }
+    newsPages = last.pages;
+    if (newsPages === 1) return;
+    const length = secondsFor(a.text) * 1000;
+    const from = a.until - length;
+    const page = Math.min(newsPages - 1, Math.floor(((state.now - from) / length) * newsPages));
+    if (page !== last.page) {
+      last.page = page;
+      el.scrollTop = page * last.pageHeight;
+    }
+  }
+
+  // Which high-latitude rule gave which of today's times, in words.
+  function ruleNote(day) {
+    const byRule = new Map();
+    for (const e of day.entries) {
+      if (!e.rule) continue;
+      if (!byRule.has(e.rule)) byRule.set(e.rule, []);
+      byRule.get(e.rule).push(NAMES[e.prayer]);
+    }
+    const parts = [];
+    for (const [rule, names] of byRule) {
+      let text = names.join('، ') + ': ' + HIGHLAT[rule];
+      if (rule === 'lastday' && day.carried) text += ' (' + day.carried.day + ' ' + GREGORIAN_MONTHS[day.carried.month - 1] + ')';
+      parts.push(text);
+    }
+    return parts.length ? 'تقدير خطوط العرض العليا — ' + parts.join('؛ ') : '';
+  }
+
+  function renderRuleNote(day) {
+    const note = $('rule-note');
+    const text = digits(ruleNote(day), settings.digits);
+    setHidden(note, text === '');
+    setText(note, text);
+  }
+
+
+  // Within a minute the ordinary screen moves only in its seconds and its
+  // countdown, as long as everything the state is made of falls on a whole
+  // minute: every adhan and iqama, and the lengths the settings give in
+  // minutes (of the prayer, the remembrance, the quiet of Jumu'ah, the night
+  // standby, imsak). Then no phase, sound or text of the day can change before
+  // the minute is out, and the seconds in between are those two texts alone.
+  // Announcements in turn, a change of the window's size and fonts still
+  // loading leave every second to the whole render.
+  let plan = null; // { settings, from, until, next, width, height }
+
+  const wholeMinutes = (v) => Number.isInteger(Math.max(0, Number(v) || 0));
+  const onMinute = (t) => Number.isNaN(t) || t % MINUTE === 0;
+
+  function planFor(state) {
+    const s = settings;
+    if (state.phase !== 'normal' || doc.fonts.status !== 'loaded') return null;
+    const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.standby && s.standby.afterIshaMinutes,
+      s.standby && s.standby.beforeFajrMinutes, s.ramadan && s.ramadan.imsakMinutes];
+    if (!lengths.every(wholeMinutes)) return null;
+    if (!state.days.every((day) => day.entries.every((e) => onMinute(e.adhan) && onMinute(e.iqama)))) return null;
+    // The wall clock's minutes must turn with the instant's: no zone offset
+    // with seconds in it (as local mean times before 1900 have).
+    const p = state.parts;
+    const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
+    if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
+    if (activeAnnouncements(s.announcements, isoDate(p)).length > 1 || newsPages > 1) return null;
+    return {
+      settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
+      width: win.innerWidth, height: win.innerHeight,
+    };
+  }
+
+  // The size is asked each second rather than left to the resize event: that
+  // event waits for the next frame, and a second can fall before it.
+  const samePlace = (p) => p.width === win.innerWidth && p.height === win.innerHeight;
+
+
+
+  // The whole screen for `state`, and whether the next seconds may be
+  // written alone.
+  function show(state) {
+    settings = getSettings();
+    plan = null;
+    render(state);
+    plan = planFor(state);
+  }
+
+  // The plain second at `now` after one shown at `last`, when the plan made
+  // at the last whole render still holds; false when a whole render is due.
+  function second(now, last) {
+    settings = getSettings();
+    if (!(plan && plan.settings === settings && last !== null && plan.from <= last && last < now && now < plan.until && samePlace(plan))) return false;
+    renderTicking(zoneParts(now, settings.location.tz), plan.next, now);
+    return true;
+  }
+
+  // A tick that failed leaves the last good screen, marked; the next whole
+  // render puts every text back and takes the mark away.
+  function stale(on) {
+    setClass($('app'), 'stale', on);
+    if (on) {
+      plan = null;
+      dayShown = { key: null };
+    }
+  }
+
+  return { buildCards, show, second, stale };
+}
