@@ -7,6 +7,7 @@
 #include "sys/log.h"
 #include "tovira_settings.h"
 #include "window/status_screen_win.h"
+#include "window/sys_command.h"
 
 namespace tovira {
 namespace {
@@ -43,9 +44,24 @@ void onWatchdogTimer(MainWindow& w) {
   }
 }
 
+// Win+D, another program taking the foreground, the taskbar or another
+// topmost window brought over it: at every tick the window is shown again,
+// whole, and topmost, without taking the focus from whoever has it.
+void keepInPlace(MainWindow& w) {
+  if (!w.hwnd) return;
+  if (IsIconic(w.hwnd) || !IsWindowVisible(w.hwnd)) {
+    logf("window minimised or hidden -> restored");
+    ShowWindow(w.hwnd, SW_RESTORE);
+    fitWindow(w);
+    return;
+  }
+  SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
 // The controller goes first: its window is a child of ours, and the runtime
 // wants to be told before its parent disappears.
 void destroyWindow(MainWindow& w, HWND hwnd) {
+  run(w.endingOnPurpose);
   run(w.view.close);
   DestroyWindow(hwnd);
 }
@@ -79,11 +95,21 @@ LRESULT handle(MainWindow& w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       onUIAfter(w, kRefitDelay, [&w] { fitWindow(w); });
       return 0;
     case WM_TIMER:
+      keepInPlace(w);
+      run(w.everyTick);
       onWatchdogTimer(w);
       return 0;
     case WM_RUNQUEUE:
       w.queue.drain();
       return 0;
+    case WM_SYSCOMMAND:
+      if (refusesSysCommand(wp, lp)) return 0;
+      return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_TESTBLOCKUI:
+      if constexpr (settings::kTestEndpoints) {
+        for (;;) Sleep(INFINITE);
+      }
+      return DefWindowProcW(hwnd, msg, wp, lp);
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -133,6 +159,10 @@ void msgLoop() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+void startTicking(MainWindow& w) {
+  if (w.hwnd) SetTimer(w.hwnd, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
 }
 
 void fitWindow(MainWindow& w) {
