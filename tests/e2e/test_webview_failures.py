@@ -61,6 +61,10 @@ class Failures(unittest.TestCase):
             rc, box = bed.probe("show-box")
             self.assertEqual(rc, 0)
             self.assertIn("caption=Tovira\n", box)
+            # Where someone can see it: above the full-screen topmost window,
+            # or that window is hidden (Wine does not make the box topmost).
+            self.assertTrue("topmost=1\nabove-tovira=1\n" in box or bed.window()["visible"] == "0", box)
+            self.assertEqual(bed.window()["visible"], "0", "the full-screen window is still shown")
             self.assertIn(EMBED_FAILED_TEXT, box)
             self.assertIn(" embed failed\r\n", bed.log_text())
             self.assertIsNone(proc.poll(), "the program waits for the box")
