@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install/assets.h"
-#include "startup/guardian_win.h"
+#include "sys/ending_win.h"
 #include "sys/files.h"
 #include "sys/handle_win.h"
 #include "sys/log.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "startup/guardian.h"
+#include "sys/ending_win.h"
 #include "sys/handle_win.h"
 #include "sys/log.h"
 #include "sys/process_win.h"
@@ -21,12 +22,11 @@ constexpr wchar_t kGuardianMutex[] = L"Local\\ToviraGuardian";
 // The display process's guard (single_instance_win.cpp): it exists exactly
 // as long as a display process of this session runs.
 constexpr wchar_t kDisplayMutex[] = L"Local\\ToviraSingleInstance";
-// Set by a display process that ends on purpose; made by the guardian.
-constexpr wchar_t kEndingEvent[] = L"Local\\ToviraEnding";
 constexpr wchar_t kWindowClass[] = L"ToviraWnd";
 // The harmless message a live window answers at once.
 constexpr UINT kAnswerWaitMs = 2000;
 constexpr auto kLookPeriod = std::chrono::milliseconds(1000);
+constexpr auto kSecondLook = std::chrono::milliseconds(300);
 // The display process's last start of a guardian (UI thread only).
 ULONGLONG lastGuardianStart = 0;
 constexpr ULONGLONG kGuardianStartGraceMs = 10000;
@@ -75,6 +75,12 @@ class Display {
     if (!process_) return;
     TerminateProcess(process_.get(), 1);
     WaitForSingleObject(process_.get(), 10000);
+  }
+  // Waits up to the given time, and no longer than the watched process lives.
+  void waitAtMost(std::chrono::milliseconds d) const {
+    const auto ms = static_cast<DWORD>(d.count());
+    if (process_) WaitForSingleObject(process_.get(), ms);
+    else Sleep(ms);
   }
   void forget() {
     process_.reset();
@@ -131,19 +137,27 @@ bool guarded(bool installedCopy) {
 int runGuardian(const AppPaths& paths) {
   UniqueHandle guard(CreateMutexW(nullptr, FALSE, kGuardianMutex));
   if (!guard || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
-  UniqueHandle ending(CreateEventW(nullptr, TRUE, FALSE, kEndingEvent));
+  UniqueHandle ending(CreateEventW(nullptr, TRUE, FALSE, kEndingEventName));
   if (!ending) {
     logf("guardian: %v", winError(GetLastError(), "create", "ending event"));
     return 0;
   }
+  // An ending announced before this guardian began belongs to a display
+  // process gone before it; the one that started it runs.
+  ResetEvent(ending.get());
   const std::string exe = ownPath();
   RestartPacer pacer(settings::kGuardianFirstPause, settings::kGuardianMostPause, settings::kGuardianHealthy);
   GuardianWatch watch(settings::kGuardianHangLimit, GuardianClock::now());
   Display display;
   logf("guardian: watching");
+  bool seenGone = false;
   for (;;) {
-    Sleep(static_cast<DWORD>(kLookPeriod.count()));
-    const GuardianVerdict verdict = watch.look(lookAt(display, ending.get()), GuardianClock::now());
+    // An end is seen at once; one seen gone is looked at again soon, to tell
+    // a hand-over to a new copy from a crash without losing a second.
+    display.waitAtMost(seenGone ? kSecondLook : kLookPeriod);
+    const GuardianSight sight = lookAt(display, ending.get());
+    seenGone = !sight.displayRuns;
+    const GuardianVerdict verdict = watch.look(sight, GuardianClock::now());
     if (verdict == GuardianVerdict::Watch) continue;
     if (verdict == GuardianVerdict::Leave) {
       logf("guardian: Tovira ended on purpose -> guardian ends");
@@ -173,7 +187,7 @@ int runGuardian(const AppPaths& paths) {
 }
 
 void prepareGuardian(const std::string& exePath, const std::string& installDir) {
-  if (UniqueHandle ending{OpenEventW(EVENT_MODIFY_STATE, FALSE, kEndingEvent)}) ResetEvent(ending.get());
+  withdrawEnding();
   if (mutexExists(kGuardianMutex)) return;
   lastGuardianStart = GetTickCount64();
   if (MaybeError e = startProgramWith(exePath, {kGuardianArgument}, installDir)) logf("guardian: start: %v", *e);
@@ -187,10 +201,6 @@ void keepGuardian(const std::string& exePath, const std::string& installDir) {
   lastGuardianStart = GetTickCount64();
   logf("guardian gone -> started again");
   if (MaybeError e = startProgramWith(exePath, {kGuardianArgument}, installDir)) logf("guardian: start: %v", *e);
-}
-
-void announceEnding() {
-  if (UniqueHandle ending{OpenEventW(EVENT_MODIFY_STATE, FALSE, kEndingEvent)}) SetEvent(ending.get());
 }
 
 }  // namespace tovira

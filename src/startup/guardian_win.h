@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sys/ending_win.h"  // announceEnding, for the display process
 #include "sys/paths.h"
 
 namespace tovira {
@@ -28,10 +29,5 @@ void prepareGuardian(const std::string& exePath, const std::string& installDir);
 
 // Display side, at each watchdog tick: a guardian that died is started again.
 void keepGuardian(const std::string& exePath, const std::string& installDir);
-
-// Tells the guardian that the display process is ending on purpose, so that
-// it ends as well instead of starting it again. Also said by a new version
-// installing itself over a running copy, which it then ends.
-void announceEnding();
 
 }  // namespace tovira
