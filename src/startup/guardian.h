@@ -49,10 +49,10 @@ struct GuardianSight {
 };
 
 enum class GuardianVerdict {
-  Watch,           // nothing to do
-  Leave,           // the display ended on purpose: the guardian ends too
-  Restart,         // the display process is gone: start it again
-  EndAndRestart,   // its window has not answered for too long: end it, start it again
+  Watch,          // nothing to do
+  Leave,          // the display ended on purpose: the guardian ends too
+  Restart,        // the display process is gone: start it again
+  EndAndRestart,  // its window has not answered for too long: end it, start it again
 };
 
 class GuardianWatch {

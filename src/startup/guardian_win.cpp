@@ -79,8 +79,11 @@ class Display {
   // Waits up to the given time, and no longer than the watched process lives.
   void waitAtMost(std::chrono::milliseconds d) const {
     const auto ms = static_cast<DWORD>(d.count());
-    if (process_) WaitForSingleObject(process_.get(), ms);
-    else Sleep(ms);
+    if (process_) {
+      WaitForSingleObject(process_.get(), ms);
+    } else {
+      Sleep(ms);
+    }
   }
   void forget() {
     process_.reset();
@@ -116,15 +119,15 @@ Waited pauseBeforeRestart(std::chrono::milliseconds pause, HANDLE ending) {
     if (mutexExists(kDisplayMutex)) return Waited::Running;
     const auto left = until - GuardianClock::now();
     if (left <= GuardianClock::duration::zero()) return Waited::Elapsed;
-    Sleep(static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(std::min<GuardianClock::duration>(left, kLookPeriod)).count()));
+    const auto step = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min<GuardianClock::duration>(left, kLookPeriod));
+    Sleep(static_cast<DWORD>(step.count()));
   }
 }
 
 }  // namespace
 
-bool isGuardianProcess(bool installedCopy) {
-  return installedCopy && isGuardianCommandLine(narrow(GetCommandLineW()));
-}
+bool isGuardianProcess(bool installedCopy) { return installedCopy && isGuardianCommandLine(narrow(GetCommandLineW())); }
 
 bool guarded(bool installedCopy) {
   if (!installedCopy) return false;
@@ -165,8 +168,8 @@ int runGuardian(const AppPaths& paths) {
     }
     const auto pause = pacer.nextPause(GuardianClock::now());
     if (verdict == GuardianVerdict::EndAndRestart) {
-      logf("guardian: Tovira not answering for over %d s -> end it, restart in %d s", seconds(settings::kGuardianHangLimit),
-           seconds(pause));
+      logf("guardian: Tovira not answering for over %d s -> end it, restart in %d s",
+           seconds(settings::kGuardianHangLimit), seconds(pause));
       display.end();
     } else {
       logf("guardian: %s -> restart in %d s", display.endText(), seconds(pause));

@@ -55,10 +55,18 @@ class EnvironmentOptions final : public Options {
     me(self)->*field = value ? value : L"";
     return S_OK;
   }
-  static HRESULT STDMETHODCALLTYPE getArguments(Options* s, LPWSTR* v) { return get(s, &EnvironmentOptions::arguments_, v); }
-  static HRESULT STDMETHODCALLTYPE putArguments(Options* s, LPCWSTR v) { return put(s, &EnvironmentOptions::arguments_, v); }
-  static HRESULT STDMETHODCALLTYPE getLanguage(Options* s, LPWSTR* v) { return get(s, &EnvironmentOptions::language_, v); }
-  static HRESULT STDMETHODCALLTYPE putLanguage(Options* s, LPCWSTR v) { return put(s, &EnvironmentOptions::language_, v); }
+  static HRESULT STDMETHODCALLTYPE getArguments(Options* s, LPWSTR* v) {
+    return get(s, &EnvironmentOptions::arguments_, v);
+  }
+  static HRESULT STDMETHODCALLTYPE putArguments(Options* s, LPCWSTR v) {
+    return put(s, &EnvironmentOptions::arguments_, v);
+  }
+  static HRESULT STDMETHODCALLTYPE getLanguage(Options* s, LPWSTR* v) {
+    return get(s, &EnvironmentOptions::language_, v);
+  }
+  static HRESULT STDMETHODCALLTYPE putLanguage(Options* s, LPCWSTR v) {
+    return put(s, &EnvironmentOptions::language_, v);
+  }
   static HRESULT STDMETHODCALLTYPE getTarget(Options* s, LPWSTR* v) { return get(s, &EnvironmentOptions::target_, v); }
   static HRESULT STDMETHODCALLTYPE putTarget(Options* s, LPCWSTR v) { return put(s, &EnvironmentOptions::target_, v); }
   static HRESULT STDMETHODCALLTYPE getSingleSignOn(Options* s, BOOL* v) {
@@ -72,7 +80,7 @@ class EnvironmentOptions final : public Options {
   }
 
   static constexpr ICoreWebView2EnvironmentOptionsVtbl kVtbl = {
-      &queryInterface, &addRef,    &release,         &getArguments,    &putArguments, &getLanguage,
+      &queryInterface, &addRef,    &release,   &getArguments,    &putArguments,   &getLanguage,
       &putLanguage,    &getTarget, &putTarget, &getSingleSignOn, &putSingleSignOn};
 
   std::atomic<ULONG> refs_{1};

@@ -44,6 +44,20 @@ void onWatchdogTimer(MainWindow& w) {
   }
 }
 
+// A visible window above ours that overlaps it, other than the windows our
+// own window owns (the web view's pop-ups, such as an open list).
+bool coveredByOthers(HWND own) {
+  RECT mine{};
+  GetWindowRect(own, &mine);
+  for (HWND o = GetWindow(own, GW_HWNDPREV); o; o = GetWindow(o, GW_HWNDPREV)) {
+    if (!IsWindowVisible(o) || GetAncestor(o, GA_ROOTOWNER) == own) continue;
+    RECT theirs{}, both{};
+    GetWindowRect(o, &theirs);
+    if (IntersectRect(&both, &mine, &theirs)) return true;
+  }
+  return false;
+}
+
 // Win+D, another program taking the foreground, the taskbar or another
 // topmost window brought over it: at every tick the window is shown again,
 // whole, and topmost, without taking the focus from whoever has it.
@@ -55,7 +69,11 @@ void keepInPlace(MainWindow& w) {
     fitWindow(w);
     return;
   }
-  SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Only when needed: restacking a window nothing covers may still move the
+  // focus on some systems.
+  const bool topmost = (GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (!topmost || coveredByOthers(w.hwnd))
+    SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 // The controller goes first: its window is a child of ours, and the runtime

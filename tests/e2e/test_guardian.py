@@ -15,7 +15,7 @@ from pathlib import Path
 
 from standin import StandinBed
 from test_install import InstallBed
-from winebed import poll
+from winebed import BIN_DIR, poll
 
 GUARDED = {"TOVIRA_TEST_GUARDIAN": "1"}
 FIRST_PAUSE_S = 3
@@ -154,6 +154,17 @@ class WindowKeepsItsPlace(unittest.TestCase):
                 self.assertEqual(info["rect"], (0, 0) + info["screen"], name)
                 self.assertTrue(info["exstyle"] & 0x8, "not topmost")  # WS_EX_TOPMOST
             self.assertEqual(len(lines(bed, "window minimised or hidden -> restored")), 2, bed.log_text())
+
+    def test_a_window_brought_over_it_is_covered_again_at_the_next_tick(self):
+        with StandinBed("keep-on-top") as bed:
+            bed.start_tovira()
+            self.assertTrue(poll(lambda: lines(bed, " started, wv2 ")), bed.log_text())
+            # Another program's full-screen topmost window, as a taskbar or a
+            # player brought to the front would stand.
+            bed.start(BIN_DIR / "bare-window.exe")
+            self.assertTrue(bed.wait_window("BareWnd"))
+            self.assertTrue(poll(lambda: bed.probe("above", "ToviraWnd", "BareWnd")[1] == "above=1\n", timeout=15),
+                            "Tovira's window stayed covered")
 
 
 class NewVersionOverAGuardedCopy(unittest.TestCase):

@@ -308,13 +308,24 @@ int terminateOwner(const wchar_t* cls) {
   return ok ? 0 : 3;
 }
 
+// Whether the first class's window stands above the second's in the z-order.
+int above(const wchar_t* upper, const wchar_t* lower) {
+  HWND u = FindWindowW(upper, nullptr), l = FindWindowW(lower, nullptr);
+  if (!u || !l) return 1;
+  bool found = false;
+  for (HWND w = GetWindow(u, GW_HWNDNEXT); w && !found; w = GetWindow(w, GW_HWNDNEXT)) found = w == l;
+  std::printf("above=%d\n", found ? 1 : 0);
+  return 0;
+}
+
 int usage() {
   std::fputs("usage: tovira-probe find-window [class] | count-windows [class] | wait-window MS [class] | close [class] |\n"
              "       display-change [class] | end-session [class] |\n"
              "       show-box | dismiss-box | run MS CMDLINE |\n"
              "       startup-time CMDLINE | foreground-after CMDLINE | crash |\n"
              "       post MSG WPARAM LPARAM [class] | send MSG WPARAM LPARAM [class] |\n"
-             "       show-window SW [class] | window-state [class] | terminate [class]\n",
+             "       show-window SW [class] | window-state [class] | terminate [class] |\n"
+             "       above UPPER-CLASS LOWER-CLASS\n",
              stderr);
   return 64;
 }
@@ -365,6 +376,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"show-window" && argc > 2) return showWindow(argc > 3 ? argv[3] : cls, static_cast<int>(number(2)));
   if (cmd == L"window-state") return windowState(argc > 2 ? argv[2] : cls);
   if (cmd == L"terminate") return terminateOwner(argc > 2 ? argv[2] : cls);
+  if (cmd == L"above" && argc > 3) return above(argv[2], argv[3]);
   if (cmd == L"crash") {
     volatile int* nowhere = nullptr;
     return *nowhere;
