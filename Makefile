@@ -45,6 +45,7 @@ bench: deps dist/Tovira.exe
 	python3 bench/time_wine.py
 	tests/page/install.sh >/dev/null
 	python3 bench/recovery_wine.py
+	python3 bench/guardian_wine.py
 	node bench/page_bench.mjs
 
 sweep:

@@ -20,6 +20,30 @@ set(TOVIRA_WATCHDOG_PERIOD_MS ${watchdog_period_ms} CACHE STRING "How often the 
 set(TOVIRA_HANG_LIMIT_MS ${hang_limit_ms} CACHE STRING
     "How long the page's renderer may stay unresponsive before the page is reloaded, once per hang (ms)")
 
+# The guardian: the display process is started again at once after its
+# first end, then after pauses from the first to the most, doubling; an hour
+# up counts as healthy again. A window silent for the hang limit is ended.
+# The test build shortens them so that a test watches them in seconds.
+if(TOVIRA_TEST_ENDPOINTS)
+  set(guardian_first_pause_ms 3000)
+  set(guardian_most_pause_ms 12000)
+  set(guardian_healthy_ms 60000)
+  set(guardian_hang_limit_ms 6000)
+  set(TOVIRA_TEST_ENDPOINTS_CXX true)
+else()
+  set(guardian_first_pause_ms 10000)
+  set(guardian_most_pause_ms 600000)
+  set(guardian_healthy_ms 3600000)
+  set(guardian_hang_limit_ms 60000)
+  set(TOVIRA_TEST_ENDPOINTS_CXX false)
+endif()
+set(TOVIRA_GUARDIAN_FIRST_PAUSE_MS ${guardian_first_pause_ms} CACHE STRING "The guardian's pause before its second restart (ms)")
+set(TOVIRA_GUARDIAN_MOST_PAUSE_MS ${guardian_most_pause_ms} CACHE STRING "The guardian's longest pause before a restart (ms)")
+set(TOVIRA_GUARDIAN_HEALTHY_MS ${guardian_healthy_ms} CACHE STRING
+    "How long the display process must stay up for the guardian's pauses to begin again (ms)")
+set(TOVIRA_GUARDIAN_HANG_LIMIT_MS ${guardian_hang_limit_ms} CACHE STRING
+    "How long the window may leave the guardian unanswered before it is ended and started again (ms)")
+
 # The time sources and the product's web site. SNTP
 # servers are "host:port"; the test build's loopback ports are where
 # tests/servers/sntp.py answers, and its HTTPS ports where tests/servers/https.py

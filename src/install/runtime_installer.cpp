@@ -11,6 +11,9 @@ const char kStatusDownloadFailed[] = "تعذّر التنزيل، ستُعاد �
 const char kStatusInstalling[] = "جارٍ تثبيت مكوّن العرض…\n\nإذا طلب ويندوز الموافقة فاضغط «نعم»";
 const char kStatusIncomplete[] = "لم يكتمل تثبيت مكوّن العرض، ستُعاد المحاولة…";
 const char kStatusFinished[] = "اكتمل التنصيب، جارٍ تشغيل Tovira…";
+const char kStatusUnusable[] =
+    "مكوّن العرض WebView2 مثبّت على هذا الجهاز، لكن نسخته لا تعمل مع البرنامج\n\n"
+    "يلزم تثبيت نسخة x64 من مكوّن العرض";
 
 std::string bootstrapperUrl(std::string_view redirectorHost) {
   return "https://" + std::string(redirectorHost) + "/fwlink/p/?LinkId=2124703";
@@ -23,10 +26,15 @@ MaybeError fetchTrusted(const std::function<MaybeError()>& download, const std::
   return check();
 }
 
+namespace {
+bool unusable(const InstallerSteps& steps) { return steps.unusableRuntime && !steps.unusableRuntime().empty(); }
+}  // namespace
+
 InstallerState installerStep(InstallerState state, const InstallerSteps& steps, const InstallerPauses& pauses) {
   switch (state) {
     case InstallerState::Check:
       if (steps.runtimePresent()) return InstallerState::Finish;
+      if (unusable(steps)) return InstallerState::Unusable;
       return steps.online() ? InstallerState::Download : InstallerState::Offline;
 
     case InstallerState::Offline:
@@ -63,6 +71,19 @@ InstallerState installerStep(InstallerState state, const InstallerSteps& steps, 
       steps.showStatus(kStatusIncomplete);
       steps.sleep(pauses.incomplete);
       return InstallerState::Check;
+
+    case InstallerState::Unusable:
+      // Said once; the screen keeps saying it while nothing changes.
+      steps.log(formatLog("wv2 installed but unusable: %s", {steps.unusableRuntime()}));
+      steps.showStatus(kStatusUnusable);
+      steps.sleep(pauses.unusable);
+      return InstallerState::StillUnusable;
+
+    case InstallerState::StillUnusable:
+      if (steps.runtimePresent()) return InstallerState::Finish;
+      if (!unusable(steps)) return InstallerState::Check;  // gone: install as usual
+      steps.sleep(pauses.unusable);
+      return InstallerState::StillUnusable;
 
     case InstallerState::Finish:
       steps.showStatus(kStatusFinished);

@@ -21,6 +21,7 @@ extern const char kStatusDownloadFailed[];
 extern const char kStatusInstalling[];
 extern const char kStatusIncomplete[];
 extern const char kStatusFinished[];
+extern const char kStatusUnusable[];
 
 // The bootstrapper's file name in the temporary folder and its arguments.
 inline constexpr char kBootstrapperName[] = "MicrosoftEdgeWebview2Setup.exe";
@@ -37,6 +38,8 @@ struct InstallerPauses {
   std::chrono::milliseconds betweenQueries{2000};
   std::chrono::milliseconds incomplete{15000};
   std::chrono::milliseconds beforeRelaunch{1000};
+  // Between two looks for a usable runtime while only an unusable one is there.
+  std::chrono::milliseconds unusable{60000};
   int queries = 30;
 };
 
@@ -44,6 +47,11 @@ struct InstallerPauses {
 struct InstallerSteps {
   std::function<bool()> runtimePresent;
   std::function<bool()> online;
+  // A runtime installed but of no use on this machine (one for another
+  // processor only): what it is, for the log; empty when there is none. The
+  // bootstrapper would only find it installed and change nothing, so it is
+  // reported once and not downloaded again. Unset: never asked.
+  std::function<std::string()> unusableRuntime;
   // Fetches the bootstrapper and accepts it only with a trusted signature;
   // either failure is a failed download.
   std::function<MaybeError()> fetchBootstrapper;
@@ -65,7 +73,7 @@ struct InstallerSteps {
 // download and is never run.
 MaybeError fetchTrusted(const std::function<MaybeError()>& download, const std::function<MaybeError()>& check);
 
-enum class InstallerState { Check, Offline, Download, Install, Wait, Incomplete, Finish, Done };
+enum class InstallerState { Check, Offline, Download, Install, Wait, Incomplete, Unusable, StillUnusable, Finish, Done };
 
 // Runs one state and names the next; Finish leads to Done once endProcess()
 // has returned (which the real one never does).

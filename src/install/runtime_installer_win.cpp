@@ -85,6 +85,7 @@ void runtimeInstaller(std::string installDir, StatusFn showStatus) {
   InstallerSteps steps;
   steps.runtimePresent = [] { return !runtimeVersion().empty(); };
   steps.online = [] { return online(); };
+  steps.unusableRuntime = [] { return unusableRuntime(); };
   steps.fetchBootstrapper = [&file] {
     const auto fetch = [&file] {
       return download(bootstrapperUrl(settings::kLinkRedirectorHost), file, 0, settings::kBootstrapperMaxBytes);

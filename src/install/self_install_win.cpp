@@ -5,6 +5,7 @@
 #include <string>
 
 #include "install/assets.h"
+#include "sys/ending_win.h"
 #include "sys/files.h"
 #include "sys/handle_win.h"
 #include "sys/log.h"
@@ -84,6 +85,8 @@ MaybeError replaceExecutable(const std::string& target, const std::string& bytes
 // replaced; this process is spared by its id, also when it is itself named
 // Tovira.exe. Finding none is no failure.
 void endOtherCopies() {
+  // The running copy's guardian must not start the old version again meanwhile.
+  announceEnding();
   runHidden("taskkill.exe", {"/F", "/IM", "Tovira.exe", "/FI", "PID ne " + std::to_string(GetCurrentProcessId())});
   Sleep(kReleaseWaitMs);
 }

@@ -8,6 +8,7 @@
 #include "install/assets.h"
 #include "install/runtime_installer_win.h"
 #include "install/self_install_win.h"
+#include "startup/guardian_win.h"
 #include "startup/webview_setup_win.h"
 #include "sys/files.h"
 #include "sys/log.h"
@@ -89,14 +90,19 @@ int run() {
   restrictDllSearch();
   SetProcessDPIAware();
   const AppPaths paths = appPathsFrom(environmentVariable("LOCALAPPDATA"));
-  allowLoaderBesideExecutable(isInstalledCopy(ownPath(), paths));
+  const std::string exe = ownPath();
+  const bool installed = isInstalledCopy(exe, paths);
+  allowLoaderBesideExecutable(installed);
   createFolders(paths.appDir);
   setLogFolder(paths.installDir);
+  if (isGuardianProcess(installed)) return runGuardian(paths);
   // Before the single-instance guard: the installed copy this starts must
   // not find the guard taken by the process that started it.
   if (installIfNeeded(paths)) return 0;
 
   if (anotherCopyRuns()) return 0;
+  const bool guard = guarded(installed);
+  if (guard) prepareGuardian(exe, paths.installDir);
   askForRestartAfterCrash();
   if (MaybeError err = extractAssets(paths.appDir)) logf("assets: %v", *err);
   keepAwake();
@@ -104,7 +110,15 @@ int run() {
   static App app(wherePageAndDataGo(paths));
   // A page installed by an update stays on trial across restarts.
   app.window.trial.begin(trialAtStart(app.view.paths.appDir), MonoClock::now());
+  if (guard) {
+    app.window.everyTick = [exe, dir = paths.installDir] { keepGuardian(exe, dir); };
+    // Not when the screen is handed to a new copy: the guardian watches that one.
+    app.window.endingOnPurpose = [] {
+      if (holdsSingleInstanceGuard()) announceEnding();
+    };
+  }
   createWindow(app.window);
+  startTicking(app.window);
 
   const bool runtimePresent = !runtimeVersion().empty();
   if (runtimePresent) {

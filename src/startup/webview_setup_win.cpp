@@ -7,12 +7,14 @@
 #include "bridge/dispatch.h"
 #include "install/assets.h"
 #include "sys/files.h"
+#include "sys/handle_win.h"
 #include "sys/log.h"
 #include "sys/msgbox_win.h"
 #include "sys/process_win.h"
 #include "sys/single_instance_win.h"
 #include "sys/winapi_win.h"
 #include "tovira_settings.h"
+#include "webview/environment_options_win.h"
 #include "webview/environment_win.h"
 #include "webview/loader_win.h"
 #include "webview/origin.h"
@@ -82,8 +84,25 @@ void addDocumentScript(ICoreWebView2* view, const wchar_t* script) {
   view->lpVtbl->AddScriptToExecuteOnDocumentCreated(view, script, nullptr);
 }
 
-ViewSetup embedFailed() {
+// An administrator's full token: the runtime then ignores the environment
+// variable, and only the options object carries the arguments.
+bool runsElevated() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const UniqueHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+ViewSetup embedFailed(MainWindow& window) {
   logf("embed failed");
+  // The box is topmost itself, but not every system honours that over
+  // another topmost window: the full-screen window goes first, and its
+  // timer with it, which would otherwise bring it back over the box.
+  KillTimer(window.hwnd, kWatchdogTimerId);
+  ShowWindow(window.hwnd, SW_HIDE);
   msgBox(kEmbedFailedText);
   return ViewSetup::EmbedFailed;
 }
@@ -237,8 +256,11 @@ HRESULT beginCreation(ViewContext& ctx) {
   const auto onEnvironment = [&ctx, attempt](HRESULT r, ICoreWebView2Environment* environment) {
     return onEnvironmentCreated(ctx, attempt, r, environment);
   };
+  // The arguments also ride in the options: an elevated process's
+  // environment variable is ignored by newer runtimes.
   return createEnvironment(wide(ctx.paths.dataDir),
-                           makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironment).get());
+                           makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(onEnvironment).get(),
+                           makeEnvironmentOptions(kBrowserArguments).get());
 }
 
 void startCreation(ViewContext& ctx) {
@@ -300,10 +322,11 @@ void connectWindow(ViewContext& ctx) {
 ViewSetup setUpWebView(ViewContext& ctx) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", kBrowserArguments);
+  if (runsElevated()) logf("running elevated: browser arguments through the options object");
   connectWindow(ctx);
   // Only a refusal of the very first creation is a broken installation worth
   // a box; everything after it, and every later failure, is tried again.
-  if (beginCreation(ctx) != S_OK) return embedFailed();
+  if (beginCreation(ctx) != S_OK) return embedFailed(ctx.window);
   return ViewSetup::Started;
 }
 

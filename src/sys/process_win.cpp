@@ -104,6 +104,11 @@ MaybeError runHidden(const std::string& tool, const std::vector<std::string>& ar
 }
 
 MaybeError startProgram(const std::string& exePath, const std::string& workingDir) {
+  return startProgramWith(exePath, {}, workingDir);
+}
+
+MaybeError startProgramWith(const std::string& exePath, const std::vector<std::string>& args,
+                            const std::string& workingDir) {
   const std::wstring exe = wide(exePath);
   const std::wstring dir = wide(workingDir);
   // CreateProcessW takes neither a program nor a working folder past the
@@ -113,6 +118,7 @@ MaybeError startProgram(const std::string& exePath, const std::string& workingDi
   // Quoted, so that a path with blanks is one program and not a program with
   // arguments.
   std::wstring line = L"\"" + exe + L"\"";
+  for (const std::string& a : args) line += L" " + wide(quoteArg(a));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   UniqueProcess started;

@@ -22,6 +22,11 @@ MaybeError runHidden(const std::string& tool, const std::vector<std::string>& ar
 // among others when either path is longer than the system takes.
 MaybeError startProgram(const std::string& exePath, const std::string& workingDir);
 
+// The same with arguments, each quoted so that the program reads it back
+// unchanged.
+MaybeError startProgramWith(const std::string& exePath, const std::vector<std::string>& args,
+                            const std::string& workingDir);
+
 // This executable's own full path; empty when the system will not say.
 std::string ownPath();
 

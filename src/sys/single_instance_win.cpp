@@ -15,6 +15,8 @@ void releaseSingleInstanceGuard() {
   UniqueHandle(heldGuard.exchange(nullptr)).reset();
 }
 
+bool holdsSingleInstanceGuard() { return heldGuard.load() != nullptr; }
+
 bool anotherCopyRuns() {
   // "Local\" keeps the guard to this session: another user signed in at the
   // same time runs a copy of their own. The handle is closed only by the

@@ -11,4 +11,8 @@ bool anotherCopyRuns();
 // is never turned away by it. Any thread; later calls do nothing.
 void releaseSingleInstanceGuard();
 
+// True while this process holds the guard: it is the session's one copy and
+// has not handed the screen over to a new one.
+bool holdsSingleInstanceGuard();
+
 }  // namespace tovira

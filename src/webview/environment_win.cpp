@@ -26,7 +26,7 @@ HRESULT lastErrorResult() {
 }  // namespace
 
 HRESULT createEnvironmentThroughLoader(HMODULE loader, const std::wstring& userDataFolder,
-                                       EnvironmentCompleted* handler) {
+                                       EnvironmentCompleted* handler, ICoreWebView2EnvironmentOptions* options) {
   if (!loader || !handler) return E_INVALIDARG;
   const auto create =
       exported<CreateCoreWebView2EnvironmentWithOptionsFn>(loader, "CreateCoreWebView2EnvironmentWithOptions");
@@ -35,11 +35,11 @@ HRESULT createEnvironmentThroughLoader(HMODULE loader, const std::wstring& userD
   // call may drop its reference before returning, and the caller may hold
   // none of its own.
   const auto keep = ComRef<EnvironmentCompleted>::share(handler);
-  return create(nullptr, folderOrNull(userDataFolder), nullptr, handler);
+  return create(nullptr, folderOrNull(userDataFolder), options, handler);
 }
 
 HRESULT createEnvironmentFromRuntime(const std::wstring& runtimeFolder, const std::wstring& userDataFolder,
-                                     EnvironmentCompleted* handler) {
+                                     EnvironmentCompleted* handler, ICoreWebView2EnvironmentOptions* options) {
   if (runtimeFolder.empty() || !handler) return E_INVALIDARG;
   const std::wstring dll = runtimeFolder + kRuntimeDllBelowFolder;
   // Its dependencies from its own folder and System32, never from the working
@@ -55,18 +55,20 @@ HRESULT createEnvironmentFromRuntime(const std::wstring& runtimeFolder, const st
   const auto keep = ComRef<EnvironmentCompleted>::share(handler);
   // true: join a runtime already running for this user-data folder, as the
   // public creation function does.
-  return create(true, kRuntimeTypeInstalled, folderOrNull(userDataFolder), nullptr, handler);
+  return create(true, kRuntimeTypeInstalled, folderOrNull(userDataFolder), reinterpret_cast<IUnknown*>(options),
+                handler);
 }
 
-HRESULT createEnvironment(const std::wstring& userDataFolder, EnvironmentCompleted* handler) {
+HRESULT createEnvironment(const std::wstring& userDataFolder, EnvironmentCompleted* handler,
+                          ICoreWebView2EnvironmentOptions* options) {
   if (!handler) return E_INVALIDARG;
   // A loader without the creation export is as good as none.
   const HMODULE loader = loaderDll();
   if (loader && GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions"))
-    return createEnvironmentThroughLoader(loader, userDataFolder, handler);
+    return createEnvironmentThroughLoader(loader, userDataFolder, handler, options);
   const auto runtime = findInstalledRuntime();
   if (!runtime) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return createEnvironmentFromRuntime(runtime->folder, userDataFolder, handler);
+  return createEnvironmentFromRuntime(runtime->folder, userDataFolder, handler, options);
 }
 
 }  // namespace tovira

@@ -16,15 +16,19 @@ namespace tovira {
 // Returns the creation call's own result: a failure means the handler will
 // not be called. Fails with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when there
 // is neither a loader nor an installed runtime.
+// options, when given, is handed to the runtime as is.
 HRESULT createEnvironment(const std::wstring& userDataFolder,
-                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                          ICoreWebView2EnvironmentOptions* options = nullptr);
 
 // The two ways createEnvironment takes, each on its own for the tests.
 // `loader` is a loaded WebView2Loader.dll; `runtimeFolder` is a versioned
 // runtime folder holding EBWebView\<arch>\EmbeddedBrowserWebView.dll.
 HRESULT createEnvironmentThroughLoader(HMODULE loader, const std::wstring& userDataFolder,
-                                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+                                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                                       ICoreWebView2EnvironmentOptions* options = nullptr);
 HRESULT createEnvironmentFromRuntime(const std::wstring& runtimeFolder, const std::wstring& userDataFolder,
-                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                                     ICoreWebView2EnvironmentOptions* options = nullptr);
 
 }  // namespace tovira

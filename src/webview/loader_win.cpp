@@ -71,6 +71,19 @@ std::optional<InstalledRuntime> findInstalledRuntime() {
   return std::nullopt;
 }
 
+std::string unusableRuntime() {
+  for (const RuntimeChannel& channel : kRuntimeChannels) {
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      const auto folder = runtimeFolderFrom(hive, channel.clientGuid);
+      if (!folder) continue;
+      const auto version = versionFromRuntimeFolder(narrow(*folder));
+      if (!version || fileExists(*folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll")) continue;
+      return runtimeVersionText(*version, channel) + " in " + narrow(*folder) + " has no x64 runtime";
+    }
+  }
+  return {};
+}
+
 std::string runtimeVersion() {
   if (HMODULE loader = loaderDll()) return versionFromLoader(loader);
   const auto runtime = findInstalledRuntime();

@@ -32,6 +32,12 @@ struct InstalledRuntime {
 // canary. Read again at every call, since an update moves the folder.
 std::optional<InstalledRuntime> findInstalledRuntime();
 
+// A runtime the Edge updater records but whose x64 DLL is missing: one for
+// another processor only (x86 on 64-bit Windows, ARM64 without its x64
+// part), which this x64 program cannot load. Its version and folder, for the
+// log; empty when there is none.
+std::string unusableRuntime();
+
 // The installed runtime's version text; empty when there is none or the query
 // fails. Callable from any thread.
 std::string runtimeVersion();

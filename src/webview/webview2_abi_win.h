@@ -107,8 +107,8 @@ TOVIRA_WV2_INTERFACE(ICoreWebView2ProcessFailedEventHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler)
 TOVIRA_WV2_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
 
-// Passed as NULL by this host; never looked into.
-struct ICoreWebView2EnvironmentOptions;
+// Implemented by the host: how the browser arguments reach the runtime.
+TOVIRA_WV2_INTERFACE(ICoreWebView2EnvironmentOptions)
 
 // ---------------------------------------------------------------------------
 // Table entries, one list per interface, each taking the type of `This` so a
@@ -359,6 +359,18 @@ struct ICoreWebView2ProcessFailedEventArgsVtbl {
   TOVIRA_WV2_PROCESS_FAILED_ARGS_ENTRIES(ICoreWebView2ProcessFailedEventArgs)
 };
 
+#define TOVIRA_WV2_STRING_PROPERTY_ENTRIES(T, Name)                 \
+  HRESULT(STDMETHODCALLTYPE* get_##Name)(T * This, LPWSTR * value); \
+  HRESULT(STDMETHODCALLTYPE* put_##Name)(T * This, LPCWSTR value);
+
+struct ICoreWebView2EnvironmentOptionsVtbl {
+  TOVIRA_WV2_IUNKNOWN_ENTRIES(ICoreWebView2EnvironmentOptions)
+  TOVIRA_WV2_STRING_PROPERTY_ENTRIES(ICoreWebView2EnvironmentOptions, AdditionalBrowserArguments)
+  TOVIRA_WV2_STRING_PROPERTY_ENTRIES(ICoreWebView2EnvironmentOptions, Language)
+  TOVIRA_WV2_STRING_PROPERTY_ENTRIES(ICoreWebView2EnvironmentOptions, TargetCompatibleBrowserVersion)
+  TOVIRA_WV2_BOOL_PROPERTY_ENTRIES(ICoreWebView2EnvironmentOptions, AllowSingleSignOnUsingOSPrimaryAccount)
+};
+
 // Handlers: IUnknown, then Invoke with the given parameters.
 #define TOVIRA_WV2_HANDLER_TABLE(Iface, ...)                       \
   struct Iface##Vtbl {                                             \
@@ -404,6 +416,11 @@ TOVIRA_WV2_IID(ICoreWebView2PermissionRequestedEventArgs, 0x973AE2EF, 0xFF18, 0x
 TOVIRA_WV2_IID(ICoreWebView2Deferral, 0xC10E7F7B, 0xB585, 0x46F0, 0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0)
 TOVIRA_WV2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155A9A4, 0x1474, 0x4A86, 0x8C, 0xAE, 0x15, 0x1B, 0x0F, 0xA6,
                0xB8, 0xCA)
+TOVIRA_WV2_IID(ICoreWebView2EnvironmentOptions, 0x2FDE08A8, 0x1E9A, 0x4766, 0x8C, 0x05, 0x95, 0xA9, 0xCE, 0xB9, 0xD1,
+               0xC5)
+// Asked for by newer runtimes; this host answers that it has none.
+TOVIRA_WV2_IID(ICoreWebView2EnvironmentOptions2, 0xFF85C98A, 0x1BA7, 0x4A6B, 0x90, 0xC8, 0x2B, 0x75, 0x2C, 0x89, 0xE9,
+               0xE2)
 TOVIRA_WV2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4E8A3389, 0xC9D8, 0x4BD2, 0xB6, 0xB5,
                0x12, 0x4F, 0xEE, 0x6C, 0xC1, 0x4D)
 TOVIRA_WV2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x6C4819F3, 0xC9B7, 0x4260, 0x81, 0x27, 0xC9,
@@ -689,6 +706,17 @@ TOVIRA_WV2_CHECK_IUNKNOWN(ICoreWebView2ProcessFailedEventArgsVtbl)
 TOVIRA_WV2_SLOT(ICoreWebView2ProcessFailedEventArgsVtbl, get_ProcessFailedKind, 3)
 TOVIRA_WV2_SLOTS(ICoreWebView2ProcessFailedEventArgsVtbl, 4)
 
+TOVIRA_WV2_CHECK_IUNKNOWN(ICoreWebView2EnvironmentOptionsVtbl)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, get_AdditionalBrowserArguments, 3)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, put_AdditionalBrowserArguments, 4)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, get_Language, 5)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, put_Language, 6)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, get_TargetCompatibleBrowserVersion, 7)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, put_TargetCompatibleBrowserVersion, 8)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, get_AllowSingleSignOnUsingOSPrimaryAccount, 9)
+TOVIRA_WV2_SLOT(ICoreWebView2EnvironmentOptionsVtbl, put_AllowSingleSignOnUsingOSPrimaryAccount, 10)
+TOVIRA_WV2_SLOTS(ICoreWebView2EnvironmentOptionsVtbl, 11)
+
 #define TOVIRA_WV2_CHECK_HANDLER(Vtbl) \
   TOVIRA_WV2_CHECK_IUNKNOWN(Vtbl)      \
   TOVIRA_WV2_SLOT(Vtbl, Invoke, 3)     \
@@ -737,6 +765,7 @@ TOVIRA_WV2_IID_OF(ICoreWebView2WebMessageReceivedEventArgs)
 TOVIRA_WV2_IID_OF(ICoreWebView2PermissionRequestedEventArgs)
 TOVIRA_WV2_IID_OF(ICoreWebView2Deferral)
 TOVIRA_WV2_IID_OF(ICoreWebView2ProcessFailedEventArgs)
+TOVIRA_WV2_IID_OF(ICoreWebView2EnvironmentOptions)
 TOVIRA_WV2_IID_OF(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 TOVIRA_WV2_IID_OF(ICoreWebView2WebMessageReceivedEventHandler)

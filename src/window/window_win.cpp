@@ -7,6 +7,7 @@
 #include "sys/log.h"
 #include "tovira_settings.h"
 #include "window/status_screen_win.h"
+#include "window/sys_command.h"
 
 namespace tovira {
 namespace {
@@ -53,9 +54,42 @@ void onWatchdogTimer(MainWindow& w) {
   }
 }
 
+// A visible window above ours that overlaps it, other than the windows our
+// own window owns (the web view's pop-ups, such as an open list).
+bool coveredByOthers(HWND own) {
+  RECT mine{};
+  GetWindowRect(own, &mine);
+  for (HWND o = GetWindow(own, GW_HWNDPREV); o; o = GetWindow(o, GW_HWNDPREV)) {
+    if (!IsWindowVisible(o) || GetAncestor(o, GA_ROOTOWNER) == own) continue;
+    RECT theirs{}, both{};
+    GetWindowRect(o, &theirs);
+    if (IntersectRect(&both, &mine, &theirs)) return true;
+  }
+  return false;
+}
+
+// Win+D, another program taking the foreground, the taskbar or another
+// topmost window brought over it: at every tick the window is shown again,
+// whole, and topmost, without taking the focus from whoever has it.
+void keepInPlace(MainWindow& w) {
+  if (!w.hwnd) return;
+  if (IsIconic(w.hwnd) || !IsWindowVisible(w.hwnd)) {
+    logf("window minimised or hidden -> restored");
+    ShowWindow(w.hwnd, SW_RESTORE);
+    fitWindow(w);
+    return;
+  }
+  // Only when needed: restacking a window nothing covers may still move the
+  // focus on some systems.
+  const bool topmost = (GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (!topmost || coveredByOthers(w.hwnd))
+    SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
 // The controller goes first: its window is a child of ours, and the runtime
 // wants to be told before its parent disappears.
 void destroyWindow(MainWindow& w, HWND hwnd) {
+  run(w.endingOnPurpose);
   run(w.view.close);
   DestroyWindow(hwnd);
 }
@@ -89,11 +123,21 @@ LRESULT handle(MainWindow& w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       onUIAfter(w, kRefitDelay, [&w] { fitWindow(w); });
       return 0;
     case WM_TIMER:
+      keepInPlace(w);
+      run(w.everyTick);
       onWatchdogTimer(w);
       return 0;
     case WM_RUNQUEUE:
       w.queue.drain();
       return 0;
+    case WM_SYSCOMMAND:
+      if (refusesSysCommand(wp, lp)) return 0;
+      return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_TESTBLOCKUI:
+      if constexpr (settings::kTestEndpoints) {
+        for (;;) Sleep(INFINITE);
+      }
+      return DefWindowProcW(hwnd, msg, wp, lp);
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -143,6 +187,10 @@ void msgLoop() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+void startTicking(MainWindow& w) {
+  if (w.hwnd) SetTimer(w.hwnd, kWatchdogTimerId, settings::kWatchdogPeriodMs, nullptr);
 }
 
 void fitWindow(MainWindow& w) {

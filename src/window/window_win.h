@@ -19,6 +19,9 @@ namespace tovira {
 
 // Private message that asks the UI thread to drain the window's queue.
 inline constexpr UINT WM_RUNQUEUE = WM_APP + 7;
+// The test build's way to hang the UI thread for good, as a deadlock in the
+// runtime would: the guardian must notice. The release build ignores it.
+inline constexpr UINT WM_TESTBLOCKUI = WM_APP + 29;
 
 // What the window needs from the web view. The web view set-up fills this in;
 // while no view is present the window shows the status screen and the
@@ -59,6 +62,10 @@ struct MainWindow {
   MonoClock::time_point lastHeartbeat = MonoClock::now();
   WatchdogLadder ladder;
   PageTrial trial;
+  // Start-up's own work at every watchdog tick (the guardian kept alive),
+  // and what it does before the window goes on purpose (the guardian told).
+  std::function<void()> everyTick;
+  std::function<void()> endingOnPurpose;
 };
 
 struct ScreenSize {
@@ -68,6 +75,9 @@ ScreenSize screenSize();
 
 void createWindow(MainWindow& w);
 void msgLoop();
+// Arms the watchdog's timer, which also keeps the window in its place;
+// start-up arms it as soon as the window exists.
+void startTicking(MainWindow& w);
 void fitWindow(MainWindow& w);
 // Runs the closure on the UI thread at the next drain. Any thread.
 void onUI(MainWindow& w, Closure c);

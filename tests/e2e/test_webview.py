@@ -10,9 +10,9 @@ from winebed import poll
 
 ARGS = ("--autoplay-policy=no-user-gesture-required --disable-features=Translate,msSmartScreenProtection "
         "--overscroll-history-navigation=0")
-SETUP_CALLS = {"CreateEnvironment", "BrowserArguments", "CreateCoreWebView2Controller", "add_WebMessageReceived",
-               "add_PermissionRequested", "AddScriptToExecuteOnDocumentCreated", "SetVirtualHostNameToFolderMapping",
-               "put_Bounds", "Navigate"}
+SETUP_CALLS = {"CreateEnvironment", "EnvironmentOptions", "BrowserArguments", "CreateCoreWebView2Controller",
+               "add_WebMessageReceived", "add_PermissionRequested", "AddScriptToExecuteOnDocumentCreated",
+               "SetVirtualHostNameToFolderMapping", "put_Bounds", "Navigate"}
 
 
 def setup_calls(journal):
@@ -37,8 +37,11 @@ class Bridge(unittest.TestCase):
         app_dir = rf"C:\users\{self.bed.user_dir.name}\AppData\Local\Tovira\app"
         data_dir = rf"C:\users\{self.bed.user_dir.name}\AppData\Local\Tovira\data"
         calls = setup_calls(self.bed.journal())
-        self.assertEqual(calls[:17], [
+        self.assertEqual(calls[:18], [
             ["CreateEnvironment", data_dir],
+            # The arguments also in the options object, which an elevated
+            # process's runtime reads when it ignores the variable.
+            ["EnvironmentOptions", ARGS, "", "86.0.616.0", "0", "no Options2"],
             ["BrowserArguments", ARGS],
             ["CreateCoreWebView2Controller", "ToviraWnd"],
             ["add_WebMessageReceived"],

@@ -1,5 +1,6 @@
 """How the web view set-up meets an installed runtime, an older runtime and
 every way the runtime can fail."""
+import time
 import unittest
 
 from standin import HOST, START_URL, VERSION, StandinBed
@@ -61,12 +62,35 @@ class Failures(unittest.TestCase):
             rc, box = bed.probe("show-box")
             self.assertEqual(rc, 0)
             self.assertIn("caption=Tovira\n", box)
+            # Where someone can see it: above the full-screen topmost window,
+            # or that window is hidden (Wine does not make the box topmost).
+            self.assertTrue("topmost=1\nabove-tovira=1\n" in box or bed.window()["visible"] == "0", box)
+            self.assertEqual(bed.window()["visible"], "0", "the full-screen window is still shown")
             self.assertIn(EMBED_FAILED_TEXT, box)
             self.assertIn(" embed failed\r\n", bed.log_text())
             self.assertIsNone(proc.poll(), "the program waits for the box")
             self.assertEqual(bed.probe("dismiss-box")[0], 0)
             self.assertEqual(proc.wait(timeout=30), 0)
             self.assertNotIn("Navigate", [e[0] for e in bed.journal()])
+
+
+
+class UnusableRuntime(unittest.TestCase):
+    def test_a_runtime_without_its_x64_part_is_reported_once_and_never_downloaded_for(self):
+        # An x86-only runtime as 64-bit Windows may hold one: recorded by the
+        # Edge updater, but nothing this x64 program can load.
+        with StandinBed("unusable-runtime", mode="installed") as bed:
+            ebwebview = bed.prefix / "drive_c/rt" / VERSION / "EBWebView"
+            (ebwebview / "x64").rename(ebwebview / "x86")
+            bed.start_tovira()
+            want = f"wv2 installed but unusable: {VERSION} in C:\\rt\\{VERSION} has no x64 runtime"
+            self.assertTrue(poll(lambda: want in bed.log_text(), timeout=60), bed.log_text())
+            self.assertTrue(bed.wait_window())
+            time.sleep(3)  # time for a download, were one coming
+            log = bed.log_text()
+            self.assertEqual(log.count("wv2 installed but unusable"), 1, log)
+            self.assertNotIn("wv2 download", log)
+            self.assertEqual(bed.journal(), [], "nothing of the runtime may be loaded")
 
 
 if __name__ == "__main__":

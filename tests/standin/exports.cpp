@@ -26,6 +26,34 @@ void journalBrowserArguments() {
     journal("BrowserArguments");
 }
 
+// What the host's options object says, read the way the runtime reads it:
+// through its own interface, each text a copy the reader frees. Also whether
+// it refuses a later options interface it does not implement.
+void journalOptions(IUnknown* options) {
+  if (!options) return;
+  ComRef<ICoreWebView2EnvironmentOptions> o;
+  if (FAILED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions, o.putVoid())) || !o) {
+    journal("EnvironmentOptions", {"no ICoreWebView2EnvironmentOptions"});
+    return;
+  }
+  auto text = [&o](HRESULT(STDMETHODCALLTYPE * get)(ICoreWebView2EnvironmentOptions*, LPWSTR*)) {
+    LPWSTR value = nullptr;
+    const HRESULT hr = get(o.get(), &value);
+    std::string out = FAILED(hr) ? "error" : utf8(value ? value : L"");
+    CoTaskMemFree(value);
+    return out;
+  };
+  const auto* v = o.get()->lpVtbl;
+  BOOL sso = TRUE;
+  v->get_AllowSingleSignOnUsingOSPrimaryAccount(o.get(), &sso);
+  void* later = nullptr;
+  const HRESULT hr = options->QueryInterface(IID_ICoreWebView2EnvironmentOptions2, &later);
+  if (later) static_cast<IUnknown*>(later)->Release();
+  journal("EnvironmentOptions", {text(v->get_AdditionalBrowserArguments), text(v->get_Language),
+                                 text(v->get_TargetCompatibleBrowserVersion), sso ? "1" : "0",
+                                 hr == E_NOINTERFACE ? "no Options2" : "Options2"});
+}
+
 HRESULT startEnvironment(PCWSTR userDataFolder, EnvironmentCompleted* handler) {
   journalBrowserArguments();
   if (!handler) return E_POINTER;
@@ -62,6 +90,7 @@ HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserEx
   journal("CreateEnvironment", {utf8(userDataFolder)});
   journal("EntryPoint", {"CreateCoreWebView2EnvironmentWithOptions", utf8(browserExecutableFolder),
                          environmentOptions ? "options" : "no options"});
+  journalOptions(reinterpret_cast<IUnknown*>(environmentOptions));
   return startEnvironment(userDataFolder, environmentCreatedHandler);
 }
 
@@ -77,6 +106,7 @@ HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool checkRun
   journal("CreateEnvironment", {utf8(userDataFolder)});
   journal("EntryPoint", {"CreateWebViewEnvironmentWithOptionsInternal", checkRunningInstance ? "1" : "0",
                          std::to_string(runtimeType), environmentOptions ? "options" : "no options"});
+  journalOptions(environmentOptions);
   // The runtime was seen asking the handler for its own interface on this
   // path; a handler that cannot answer is refused.
   ComRef<EnvironmentCompleted> handler;

@@ -117,6 +117,13 @@ int showBox() {
   wchar_t caption[256] = {};
   GetWindowTextW(box, caption, 256);
   std::printf("caption=%s\n", utf8(caption).c_str());
+  // Whether it stands above a full-screen topmost window: topmost itself,
+  // and the program's window (when there is one) further down the z-order.
+  std::printf("topmost=%d\n", (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+  bool above = false;
+  for (HWND w = GetWindow(box, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (className(w) == kToviraClass) above = true;
+  std::printf("above-tovira=%d\n", above ? 1 : 0);
   EnumChildWindows(box, printChild, 0);
   return 0;
 }
@@ -249,11 +256,76 @@ int foregroundAfter(wchar_t* commandLine) {
   return rc;
 }
 
+// Posts a message to the window, as another program may.
+int postTo(const wchar_t* cls, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND w = FindWindowW(cls, nullptr);
+  return (w && PostMessageW(w, msg, wp, lp)) ? 0 : 1;
+}
+
+// Sends it and prints the window's answer; 2 when it did not answer in time.
+int sendTo(const wchar_t* cls, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 5000, &result)) return 2;
+  std::printf("result=%lld\n", static_cast<long long>(result));
+  return 0;
+}
+
+// ShowWindow on the window from outside (SW_MINIMIZE = 6, SW_HIDE = 0), and
+// the state it is left in.
+int showWindow(const wchar_t* cls, int how) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  ShowWindow(w, how);
+  std::printf("iconic=%d\nvisible=%d\n", IsIconic(w) ? 1 : 0, IsWindowVisible(w) ? 1 : 0);
+  return 0;
+}
+
+// Prints whether the window is minimised and visible.
+int windowState(const wchar_t* cls) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  std::printf("iconic=%d\nvisible=%d\npid=%lu\n", IsIconic(w) ? 1 : 0, IsWindowVisible(w) ? 1 : 0,
+              [w] {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                return static_cast<unsigned long>(pid);
+              }());
+  return 0;
+}
+
+// Ends the window's process the way a crash reporter or Task Manager does.
+int terminateOwner(const wchar_t* cls) {
+  HWND w = FindWindowW(cls, nullptr);
+  if (!w) return 1;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!p) return 2;
+  const bool ok = TerminateProcess(p, 0xC0000005) && WaitForSingleObject(p, 10000) == WAIT_OBJECT_0;
+  CloseHandle(p);
+  return ok ? 0 : 3;
+}
+
+// Whether the first class's window stands above the second's in the z-order.
+int above(const wchar_t* upper, const wchar_t* lower) {
+  HWND u = FindWindowW(upper, nullptr), l = FindWindowW(lower, nullptr);
+  if (!u || !l) return 1;
+  bool found = false;
+  for (HWND w = GetWindow(u, GW_HWNDNEXT); w && !found; w = GetWindow(w, GW_HWNDNEXT)) found = w == l;
+  std::printf("above=%d\n", found ? 1 : 0);
+  return 0;
+}
+
 int usage() {
   std::fputs("usage: tovira-probe find-window [class] | count-windows [class] | wait-window MS [class] | close [class] |\n"
              "       display-change [class] | end-session [class] |\n"
              "       show-box | dismiss-box | run MS CMDLINE |\n"
-             "       startup-time CMDLINE | foreground-after CMDLINE | crash\n",
+             "       startup-time CMDLINE | foreground-after CMDLINE | crash |\n"
+             "       post MSG WPARAM LPARAM [class] | send MSG WPARAM LPARAM [class] |\n"
+             "       show-window SW [class] | window-state [class] | terminate [class] |\n"
+             "       above UPPER-CLASS LOWER-CLASS\n",
              stderr);
   return 64;
 }
@@ -293,6 +365,18 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring line = rest(2);
     return foregroundAfter(line.data());
   }
+  auto number = [&](int i) { return static_cast<long long>(std::wcstoll(argv[i], nullptr, 0)); };
+  if ((cmd == L"post" || cmd == L"send") && argc > 4) {
+    const auto msg = static_cast<UINT>(number(2));
+    const auto wp = static_cast<WPARAM>(number(3));
+    const auto lp = static_cast<LPARAM>(number(4));
+    const wchar_t* c = argc > 5 ? argv[5] : cls;
+    return cmd == L"post" ? postTo(c, msg, wp, lp) : sendTo(c, msg, wp, lp);
+  }
+  if (cmd == L"show-window" && argc > 2) return showWindow(argc > 3 ? argv[3] : cls, static_cast<int>(number(2)));
+  if (cmd == L"window-state") return windowState(argc > 2 ? argv[2] : cls);
+  if (cmd == L"terminate") return terminateOwner(argc > 2 ? argv[2] : cls);
+  if (cmd == L"above" && argc > 3) return above(argv[2], argv[3]);
   if (cmd == L"crash") {
     volatile int* nowhere = nullptr;
     return *nowhere;

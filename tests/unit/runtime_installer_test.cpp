@@ -73,6 +73,7 @@ struct World {
     if (t == kStatusInstalling) return "install";
     if (t == kStatusIncomplete) return "incomplete";
     if (t == kStatusFinished) return "finished";
+    if (t == kStatusUnusable) return "unusable";
     return "?" + t;
   }
 
@@ -147,6 +148,42 @@ TEST(RuntimeInstaller, EachPathRunsItsStepsInOrder) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.world.runLoop(), c.expected);
     EXPECT_EQ(c.world.exits, 1);
+  }
+}
+
+// An x86-only runtime on 64-bit Windows, or an ARM64 one without its x64
+// folder: the bootstrapper would find it installed and do nothing, for ever.
+TEST(RuntimeInstaller, AnInstalledButUnusableRuntimeIsReportedOnceAndNeverDownloadedFor) {
+  const std::string what = "131.0.2903.146 in C:\\rt\\131.0.2903.146 has no x64 folder";
+  struct Case {
+    const char* what;
+    std::deque<bool> present;
+    std::deque<std::string> unusable;
+    Trace expected;
+  } cases[] = {
+      {"a usable runtime turns up later", {false, false, false, true}, {what, what, what, what},
+       cat({{"query:absent", "unusable:yes", "unusable:yes", "log:wv2 installed but unusable: " + what,
+             "status:unusable", "sleep:60000", "query:absent", "unusable:yes", "sleep:60000", "query:absent",
+             "unusable:yes", "sleep:60000", "query:present"},
+            kFinish})},
+      {"the unusable runtime is removed: installed as usual", {false, false, false}, {what, what, ""},
+       cat({{"query:absent", "unusable:yes", "unusable:yes", "log:wv2 installed but unusable: " + what,
+             "status:unusable", "sleep:60000", "query:absent", "unusable:no", "query:absent", "unusable:no",
+             "probe:online", "status:download", "fetch", "status:install", "run", "query:present",
+             "query:present", "query:present"},
+            kFinish})},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w{c.present};
+    InstallerSteps steps = w.steps();
+    steps.unusableRuntime = [&w, &c] {
+      const std::string u = World::next(c.unusable, std::string());
+      w.trace.push_back(u.empty() ? "unusable:no" : "unusable:yes");
+      return u;
+    };
+    runInstallerLoop(steps, InstallerPauses{});
+    EXPECT_EQ(w.trace, c.expected);
   }
 }
 
