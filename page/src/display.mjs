@@ -255,6 +255,22 @@ export function createDisplay({ win, doc, getSettings }) {
   // made too small to read or let grow over the prayer cards.
   let newsPages = 1;
 
+  // The style sheet's 5vmin: the announcement's own size.
+  const newsBase = () => Math.min(win.innerWidth, win.innerHeight) * 0.05;
+
+  // Lays `text` out in the announcement's box `el` at `base`: its size, its
+  // box cut to one page, and how many pages it takes. The screen and the
+  // settings' warning both measure through here.
+  function layNews(el, text, base) {
+    el.textContent = text;
+    el.style.maxHeight = '';
+    el.scrollTop = 0;
+    const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
+    const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
+    el.style.maxHeight = page + 'px';
+    return { page, pages: Math.max(1, Math.round(el.scrollHeight / page + 0.49)) };
+  }
+
   function renderNews(state) {
     const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
     const a = announcementAt(active, state.now);
@@ -262,20 +278,15 @@ export function createDisplay({ win, doc, getSettings }) {
     newsPages = 1;
     if (!a) return;
     const el = $('news-text');
-    // The style sheet's 5vmin.
-    const base = Math.min(win.innerWidth, win.innerHeight) * 0.05;
+    const base = newsBase();
     const key = a.text + '|' + base + '|' + doc.fonts.status;
     const last = lastWritten(el);
     if (last.news !== key) {
       last.news = key;
-      setText(el, a.text);
-      el.style.maxHeight = '';
-      el.scrollTop = 0;
-      const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
-      const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
-      el.style.maxHeight = page + 'px';
-      last.pages = Math.max(1, Math.round(el.scrollHeight / page + 0.49));
-      last.pageHeight = page;
+      last.text = a.text;
+      const laid = layNews(el, a.text, base);
+      last.pages = laid.pages;
+      last.pageHeight = laid.page;
       last.page = 0;
     }
     newsPages = last.pages;
@@ -288,6 +299,45 @@ export function createDisplay({ win, doc, getSettings }) {
       el.scrollTop = page * last.pageHeight;
     }
   }
+
+  // How texts would stand on this screen, measured in the screen's own
+  // boxes and fonts and put back as they were before anything is painted:
+  //   news(text)  the pages an announcement takes (1 when it fits at once)
+  //   name(text)  whether the mosque's name shows whole in its two lines
+  function measure(fn) {
+    const box = $('news');
+    const el = $('news-text');
+    const place = $('place');
+    const was = {
+      hidden: box.hidden, text: el.textContent, size: el.style.fontSize, max: el.style.maxHeight, top: el.scrollTop,
+      place: place.textContent,
+    };
+    try {
+      box.hidden = false;
+      return fn(el, place);
+    } finally {
+      place.style.maxHeight = '';
+      place.textContent = was.place;
+      el.textContent = was.text;
+      el.style.fontSize = was.size;
+      el.style.maxHeight = was.max;
+      el.scrollTop = was.top;
+      box.hidden = was.hidden;
+    }
+  }
+
+  const fits = {
+    news: (text) => measure((el) => layNews(el, text, newsBase()).pages),
+    // The style sheet keeps the name to two lines and cuts what is more: the
+    // lines' height uncut against that bound (the letters' own overflow
+    // beyond their lines is no cut).
+    name: (text) => measure((el, place) => {
+      place.textContent = text;
+      const bound = parseFloat(win.getComputedStyle(place).maxHeight);
+      place.style.maxHeight = 'none';
+      return place.getBoundingClientRect().height <= bound + 1;
+    }),
+  };
 
   // Which high-latitude rule gave which of today's times, in words.
   function ruleNote(day) {
@@ -380,5 +430,5 @@ export function createDisplay({ win, doc, getSettings }) {
     }
   }
 
-  return { buildCards, show, second, stale };
+  return { buildCards, show, second, stale, fits };
 }

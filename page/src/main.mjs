@@ -114,6 +114,7 @@ const panel = createSettingsPanel({
   getSettings: () => settings,
   refusedAtLoad: () => refusedAtLoad,
   commit,
+  fits: display.fits,
 });
 
 // ---- the beat ----------------------------------------------------------

@@ -5,7 +5,7 @@
 
 import { parseReply } from './bridge.mjs';
 import { METHODS } from './astro.mjs';
-import { zoneParts } from './calendar.mjs';
+import { zoneParts, digits } from './calendar.mjs';
 import { daySchedule } from './schedule.mjs';
 import { CITIES, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
 import { SLOTS } from './sounds.mjs';
@@ -23,8 +23,9 @@ export const IDLE_MS = 5 * 60000;
 
 // win, doc; bridge, clock and player (the services); getSettings() the
 // settings in force, refusedAtLoad() what of the stored ones was not taken;
-// commit(settings, recordingChanges) keeps settings (throws a message).
-export function createSettingsPanel({ win, doc, bridge, clock, player, getSettings, refusedAtLoad, commit }) {
+// commit(settings, recordingChanges) keeps settings (throws a message);
+// fits measures texts in the display's own boxes (display.mjs).
+export function createSettingsPanel({ win, doc, bridge, clock, player, getSettings, refusedAtLoad, commit, fits }) {
   const $ = (id) => doc.getElementById(id);
 
   function option(value, label, selected) {
@@ -72,6 +73,9 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     $('settings').hidden = false;
     f.city.focus();
     stillHere();
+    // Measured again once the screen's fonts are in, should they still be
+    // loading.
+    doc.fonts.ready.then(() => { if (isOpen()) showFitNotes(); });
     if (bridge.enabled) {
       bridge.call('info').then((v) => {
         const r = parseReply(v);
@@ -123,6 +127,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     clearFieldErrors();
     showIqamaFields();
     showZoneNote();
+    showFitNotes();
     dirty = false;
   }
 
@@ -149,6 +154,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     showCustomMethod();
     showHighLatHelp();
     showZoneNote();
+    showNameFit();
   }
 
   // Only the iqama field that its mode uses can be edited.
@@ -167,6 +173,41 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     note.textContent = fixedOffsetZone($('settings-form').tz.value.trim())
       ? 'فارق ثابت عن التوقيت العالمي: لا يتبع التوقيت الصيفي، فاختر اسم المنطقة (مثل Europe/London) إن كان في البلد توقيت صيفي'
       : '';
+  }
+
+  // A text too long for its box on this screen is named where it is typed,
+  // measured as the display lays it out: a warning, not a refusal (the screen
+  // turns an announcement's pages and cuts a name).
+  function showFitNotes() {
+    showNameFit();
+    for (const row of doc.querySelectorAll('#news-list .news-row')) showNewsFit(row);
+  }
+
+  function showNameFit() {
+    const name = $('settings-form').placeName.value.trim();
+    note($('place-note'), name && !fits.name(name) ? 'الاسم أطول من سطرين على الشاشة: يُقطع ما بعدهما' : '');
+  }
+
+  function showNewsFit(row) {
+    let el = row.querySelector('.news-fit');
+    if (!el) {
+      el = doc.createElement('div');
+      el.className = 'help warn news-fit';
+      row.appendChild(el);
+    }
+    const text = row.querySelector('.news-text').value.trim();
+    const pages = text ? fits.news(text) : 1;
+    note(el, pages > 1 ? 'أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في ' + pagesText(pages) + ' تتوالى في وقته' : '');
+  }
+
+  function note(el, text) {
+    el.textContent = text;
+    el.hidden = text === '';
+  }
+
+  function pagesText(n) {
+    if (n === 2) return 'صفحتين';
+    return digits(String(n), $('settings-form').digitStyle.value) + (n <= 10 ? ' صفحات' : ' صفحة');
   }
 
   function closeSettings() {
@@ -419,6 +460,10 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     f.method.addEventListener('change', showCustomMethod);
     f.city.addEventListener('change', takeCity);
     f.tz.addEventListener('input', showZoneNote);
+    f.placeName.addEventListener('input', showNameFit);
+    $('news-list').addEventListener('input', (e) => {
+      if (e.target.classList.contains('news-text')) showNewsFit(e.target.closest('.news-row'));
+    });
     for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha', 'jumuah']) f['iqmode_' + p].addEventListener('change', showIqamaFields);
     // Any edit makes the form unsaved; any touch keeps the panel open.
     f.addEventListener('input', () => { dirty = true; });

@@ -181,3 +181,54 @@ test('reset and "إغلاق البرنامج" ask first; a reset can be taken ba
   assert.equal(await page.inputValue('[name="placeName"]'), 'مسجد');
   await page.close();
 });
+
+test('a text too long for its box on this screen is warned about as it is typed and at opening; it still saves', async () => {
+  const words = 'أطفئ هاتفك المحمول عند دخول المسجد وحافظ على نظافته ';
+  const long = words.repeat(12).slice(0, 600).trim();
+  const short = 'درس بعد العشاء';
+  const link = 'https://example.org/'.padEnd(120, 'x');
+  const news = [{ text: short, from: '', to: '' }, { text: long, from: '', to: '' }];
+  const page = await openPage(env, { time: T0, settings: { ...base(), announcements: news } });
+  await page.evaluate(() => document.fonts.ready);
+  await openPanel(page);
+  const notes = () => page.$$eval('#place-note, #news-list .news-row', (els) => els.map((el) => {
+    const n = el.id === 'place-note' ? el : el.querySelector('.news-fit');
+    return n && !n.hidden ? n.textContent : '';
+  }));
+  const pagesIn = (text) => (/صفحتين/.test(text) ? 2 : Number((/(\d+) صفح/.exec(text) || [])[1]));
+  // At opening: the short name and the short announcement say nothing, the
+  // long one its pages.
+  let [name, first, second] = await notes();
+  assert.deepEqual([name, first], ['', '']);
+  const pages = pagesIn(second);
+  assert.ok(pages > 1, 'pages named: ' + second);
+  // As typed: [field, text, which note, words in it]
+  const cases = [
+    ['[name="placeName"]', link, 0, /سطرين/],
+    ['[name="placeName"]', 'مسجد النور', 0, null],
+    ['#news-list .news-row:first-child .news-text', long, 1, new RegExp(second.replace(/[.*+?()]/g, '\\$&'))],
+    ['#news-list .news-row:first-child .news-text', short, 1, null],
+    ['[name="placeName"]', link, 0, /سطرين/],
+  ];
+  for (const [field, text, which, words] of cases) {
+    await page.fill(field, text);
+    const shown = (await notes())[which];
+    if (words) assert.match(shown, words, field + ' ' + text.length);
+    else assert.equal(shown, '', field + ' ' + text.length);
+  }
+  // Saved with the warnings shown: a warning refuses nothing.
+  await page.click('#settings-save');
+  assert.equal(await page.isVisible('#settings'), false);
+  const s = await stored(page);
+  assert.deepEqual([s.location.name, s.announcements[1].text], [link, long]);
+  // The screen turns the long announcement through as many pages as the
+  // warning said.
+  const tops = new Set();
+  for (let t = 0; t < 80; t += 2) {
+    if (await page.textContent('#news-text') === long) tops.add(await page.$eval('#news-text', (el) => el.scrollTop));
+    await page.clock.runFor(2000);
+  }
+  assert.equal(tops.size, pages);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
