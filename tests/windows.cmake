@@ -112,10 +112,13 @@ add_custom_target(impostor-bootstrapper ALL DEPENDS ${impostor_dir}/standin-boot
 add_dependencies(tovira_tests impostor-bootstrapper)
 
 # The release: signing through tools/sign.sh (on this build's Tovira.exe, with
-# certificates made at test time), and two clean release builds that must be
-# the same bytes. Those build on every core, so they run alone.
+# certificates made at test time), one clean release build made elsewhere on
+# another day, and (labelled "full": `make test-full` only) two clean release
+# builds that must be the same bytes. Those two build on every core, so they
+# run alone.
 tovira_python_tests(release "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
-set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
+set_tests_properties(release.test_release PROPERTIES TIMEOUT 1800)
+set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800 LABELS "release;full")
 
 # Pages signed by openssl with the build folder's page key, and with another
 # key, for ecdsa_win_test.cpp: the system's check must agree with openssl.
