@@ -251,11 +251,20 @@ async function main() {
     const xs = results[phase][a].map((m, i) => m.TaskDuration / results[phase][b][i].TaskDuration);
     return 'rounds ' + Math.min(...xs).toFixed(2) + '-' + Math.max(...xs).toFixed(2) + 'x, median ' + median(xs).toFixed(2) + 'x';
   };
+  // A verdict only when every round falls on the same side of the goal: with
+  // rounds on both sides, one more run could turn it.
+  const verdict = (phase) => {
+    const xs = results[phase].page.map((m, i) => m.TaskDuration / results[phase].floor[i].TaskDuration);
+    if (xs.length < 2) return 'not judged: one round shows no spread (BENCH_ROUNDS, --runs or --loads for more)';
+    if (xs.every((x) => x <= GOALS[phase])) return 'met';
+    if (xs.every((x) => x > GOALS[phase])) return 'NOT met';
+    return 'not judged: the rounds fall on both sides of the goal';
+  };
   console.log('');
   for (const phase of ['rest', 'load']) {
     const r = ratios[phase]['page/floor'].TaskDuration;
     console.log('page ' + phase + ': ' + r.toFixed(2) + 'x the floor\'s task time (goal at most ' + GOALS[phase] + 'x): '
-      + (r <= GOALS[phase] ? 'met' : 'NOT met') + '; ' + rounds(phase, 'page', 'floor'));
+      + verdict(phase) + '; ' + rounds(phase, 'page', 'floor'));
     console.log('  the picture alone: ' + ratios[phase]['picture/floor'].TaskDuration.toFixed(2) + 'x the floor\'s ('
       + rounds(phase, 'picture', 'floor') + '); the page ' + ratios[phase]['page/picture'].TaskDuration.toFixed(2)
       + 'x the picture\'s (' + rounds(phase, 'page', 'picture') + ')');

@@ -99,21 +99,31 @@ def started_views(bed):
     return len(re.findall(r"^\S+ \S+ started, wv2 ", bed.log_text(), re.M))
 
 
+class Refused(Exception):
+    """A start that gives no figure: why, and what it measured if anything."""
+
+
 def once(bed, exe, refused, sets_up_view=False):
     """One counted start; a start idle before its window is made again, and
     noted in `refused`. With sets_up_view, the counted start must have set up
     the view (the runtime-present branch), or it could pass for a fast one."""
     for _ in range(RETRIES + 1):
         before = started_views(bed) if sets_up_view else 0
+        log_before = len(bed.log_text())
         rc, out = bed.probe("startup-time", exe, timeout=90)
         if rc != IDLE_BEFORE_WINDOW:
             break
         refused[exe] = refused.get(exe, 0) + 1
     if rc != 0:
-        raise RuntimeError(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
+        raise Refused(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
+    ms = float(out.strip().splitlines()[-1])
     if sets_up_view and started_views(bed) != before + 1:
-        raise RuntimeError(f"{exe} did not set up the view: the start did not take the runtime-present branch")
-    return float(out.strip().splitlines()[-1])
+        # What this start wrote to the log says which branch it was in: the
+        # runtime-present branch logs the view's set-up when it completes.
+        said = " | ".join(line.split(" ", 2)[-1] for line in bed.log_text()[log_before:].splitlines()) or "nothing"
+        raise Refused(f"{exe} was idle after {ms:.1f} ms but had not set up the view when its window was "
+                      f"closed; its log lines: {said}")
+    return ms
 
 
 def row(name, values):
@@ -132,22 +142,38 @@ def main():
 
     tovira, bare = [], []
     refused = {}
+    lost = []  # (which, why): starts that gave no figure; the others still count
     with winebed.Bed("bench-startup", "1920x1080") as bed:
         tovira_exe, bare_exe = place(bed, args.exe.resolve())
         # Untimed: the first start unpacks the page, as installing does, and
         # both fill the caches a PC has warm at its second start.
         for _ in range(2):
-            once(bed, tovira_exe, refused, sets_up_view=True)
-            once(bed, bare_exe, refused)
+            for exe in (tovira_exe, bare_exe):
+                try:
+                    once(bed, exe, refused, sets_up_view=exe == tovira_exe)
+                except Refused as e:
+                    lost.append(("warm-up", str(e)))
         for i in range(args.runs):
             pair = [(tovira, tovira_exe), (bare, bare_exe)]
+            got = {}
             for values, exe in (pair if i % 2 == 0 else pair[::-1]):
-                values.append(once(bed, exe, refused, sets_up_view=exe == tovira_exe))
+                try:
+                    got[exe] = once(bed, exe, refused, sets_up_view=exe == tovira_exe)
+                except Refused as e:
+                    lost.append((f"run {i + 1}", str(e)))
+            # Only whole pairs count, so that the ratios pair starts made side by side.
+            if len(got) == 2:
+                tovira.append(got[tovira_exe])
+                bare.append(got[bare_exe])
 
+    if not tovira:
+        for when, why in lost:
+            print(f"  {when}: {why}")
+        sys.exit("no start of either program gave a figure")
     ratios = [t / b for t, b in zip(tovira, bare)]
     network = "none (a network namespace of its own)" if os.environ.get(ISOLATED) else \
         "the machine's (no namespace allowed); the measured branch opens no socket"
-    print(f"start-up to first painted, idle window under Wine, {args.runs} runs each, alternated")
+    print(f"start-up to first painted, idle window under Wine, {len(tovira)} of {args.runs} runs each, alternated")
     print(f"  {args.exe} ({args.exe.stat().st_size:,} bytes), installed copy, stand-in runtime; network: {network}")
     print(row("Tovira.exe", tovira))
     print(row("bare window", bare))
@@ -155,6 +181,11 @@ def main():
           f"bare window {refused.get(bare_exe, 0)}")
     print(f"ratio Tovira/bare: median of pairs {statistics.median(ratios):.2f}, "
           f"of medians {statistics.median(tovira) / statistics.median(bare):.2f}")
+    if lost:
+        print(f"{len(lost)} starts gave no figure (their pairs are left out; the figures above are of "
+              f"{len(tovira)} whole pairs):")
+        for when, why in lost:
+            print(f"  {when}: {why}")
 
 
 if __name__ == "__main__":
