@@ -52,7 +52,7 @@ bench: deps dist/Tovira.exe
 	python3 bench/time_wine.py $$((200 * $(BENCH_ROUNDS)))
 	tests/page/install.sh >/dev/null
 	python3 bench/recovery_wine.py $$((2 * $(BENCH_ROUNDS)))
-	node bench/page_bench.mjs --loads $$((5 * $(BENCH_ROUNDS))) --runs $$((2 * $(BENCH_ROUNDS))) --rest 20
+	node bench/page_bench.mjs --loads $$((4 * $(BENCH_ROUNDS))) --runs $$((2 * $(BENCH_ROUNDS))) --rest 10
 
 fuzz: deps
 	cmake --preset fuzz -DTOVIRA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
