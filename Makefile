@@ -4,14 +4,20 @@
 #             certificate (README.md, "Releasing"); prints its SHA-256
 # make run    builds it and runs it under Wine
 #             (VIEW=chromium: with the real page, in Chromium as its web view)
-# make test   runs every test layer (installs what it needs)
-# make bench  prints benchmark figures
+# make test   runs every test layer (installs what it needs); what CI runs
+# make test-full  make test and the heavy checks that guard no everyday
+#             change: two clean release builds compared byte for byte, the
+#             long kill rounds (CI does not run it)
+# make bench  prints benchmark figures (BENCH_ROUNDS=N: N times the rounds)
 # make sweep  prints the prayer times' figures over many places, methods,
 #             rules and days (SWEEP_YEARS=2000,2026,2076 for more years)
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 300) each
-.PHONY: all deps release run test bench sweep fuzz clean
+.PHONY: all deps release run test test-full bench sweep fuzz clean
 
 FUZZ_SECONDS ?= 300
+# The timed benchmarks' rounds: 1 prints every figure in a few minutes; more
+# narrows the spread.
+BENCH_ROUNDS ?= 1
 
 all: dist/Tovira.exe
 
@@ -33,6 +39,9 @@ run: dist/Tovira.exe
 test:
 	tools/test.sh
 
+test-full:
+	tools/test.sh --full
+
 bench: deps dist/Tovira.exe
 	python3 bench/exe_size.py dist/Tovira.exe
 	cmake --preset native-bench >/dev/null
@@ -41,12 +50,12 @@ bench: deps dist/Tovira.exe
 	cmake --preset windows-test >/dev/null
 	cmake --build --preset windows-test
 	tests/wine/prefix.sh template build/wine/template
-	python3 bench/startup_wine.py
-	python3 bench/time_wine.py
+	python3 bench/startup_wine.py $$((10 * $(BENCH_ROUNDS)))
+	python3 bench/time_wine.py $$((200 * $(BENCH_ROUNDS)))
 	tests/page/install.sh >/dev/null
-	python3 bench/recovery_wine.py
-	python3 bench/guardian_wine.py
-	node bench/page_bench.mjs
+	python3 bench/recovery_wine.py $$((2 * $(BENCH_ROUNDS)))
+	python3 bench/guardian_wine.py $$((2 * $(BENCH_ROUNDS)))
+	node bench/page_bench.mjs --loads $$((4 * $(BENCH_ROUNDS))) --runs $$((2 * $(BENCH_ROUNDS))) --rest 10
 
 sweep:
 	tests/page/install.sh >/dev/null

@@ -33,6 +33,16 @@ What is measured, and why so:
   Under Wine about one start in 160 reports idle before its window is
   visible; such a start is not counted but made again (at most RETRIES times
   for one measurement), and the figures say how many were.
+- On a busy machine, mostly in the first starts in a new prefix, Wine can
+  report the program idle before the runtime's completions have reached it,
+  that is before the host has set up the view: the probe then closes the
+  window at that moment and the start logs nothing (seen on loaded cores:
+  2 starts in a 15-run bench and 2 in a 4-run one, idle after 0.7 to 3.4 s).
+  Such a start measured less than a start, so it is not counted but made
+  again (at most RETRIES times), and the output lists them with what they
+  logged. This was the "did not take the runtime-present branch" that used
+  to end `make bench`; a start that gives no figure at all is listed too,
+  and the other pairs still count.
 - The two programs take turns, the first of each pair alternating, so that a
   drift in the machine's load falls on both alike.
 """
@@ -99,21 +109,35 @@ def started_views(bed):
     return len(re.findall(r"^\S+ \S+ started, wv2 ", bed.log_text(), re.M))
 
 
-def once(bed, exe, refused, sets_up_view=False):
-    """One counted start; a start idle before its window is made again, and
-    noted in `refused`. With sets_up_view, the counted start must have set up
-    the view (the runtime-present branch), or it could pass for a fast one."""
+class Refused(Exception):
+    """A start that gives no figure: why, and what it measured if anything."""
+
+
+def once(bed, exe, refused, early, sets_up_view=False):
+    """One counted start. A start idle before its window is made again, and
+    noted in `refused`; so is, with sets_up_view, a start that was idle
+    before it had set up the view (noted in `early` with its figure): the
+    runtime-present branch logs the view's set-up when it completes, and a
+    start closed before that could pass for a fast one."""
+    why = None
     for _ in range(RETRIES + 1):
         before = started_views(bed) if sets_up_view else 0
+        log_before = len(bed.log_text())
         rc, out = bed.probe("startup-time", exe, timeout=90)
-        if rc != IDLE_BEFORE_WINDOW:
-            break
-        refused[exe] = refused.get(exe, 0) + 1
-    if rc != 0:
-        raise RuntimeError(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
-    if sets_up_view and started_views(bed) != before + 1:
-        raise RuntimeError(f"{exe} did not set up the view: the start did not take the runtime-present branch")
-    return float(out.strip().splitlines()[-1])
+        if rc == IDLE_BEFORE_WINDOW:
+            refused[exe] = refused.get(exe, 0) + 1
+            why = f"{exe} {PROBE_FAILURES[rc]} {RETRIES + 1} times"
+            continue
+        if rc != 0:
+            raise Refused(f"{exe} {PROBE_FAILURES.get(rc, f'failed with {rc}')}")
+        ms = float(out.strip().splitlines()[-1])
+        if sets_up_view and started_views(bed) != before + 1:
+            said = " | ".join(line.split(" ", 2)[-1] for line in bed.log_text()[log_before:].splitlines())
+            early.append((ms, said or "nothing"))
+            why = f"{exe} was idle before it had set up the view {RETRIES + 1} times"
+            continue
+        return ms
+    raise Refused(why)
 
 
 def row(name, values):
@@ -132,29 +156,55 @@ def main():
 
     tovira, bare = [], []
     refused = {}
+    early = []  # (ms, its log lines): starts idle before the view was set up
+    lost = []  # (which, why): starts that gave no figure; the others still count
     with winebed.Bed("bench-startup", "1920x1080") as bed:
         tovira_exe, bare_exe = place(bed, args.exe.resolve())
         # Untimed: the first start unpacks the page, as installing does, and
         # both fill the caches a PC has warm at its second start.
         for _ in range(2):
-            once(bed, tovira_exe, refused, sets_up_view=True)
-            once(bed, bare_exe, refused)
+            for exe in (tovira_exe, bare_exe):
+                try:
+                    once(bed, exe, refused, early, sets_up_view=exe == tovira_exe)
+                except Refused as e:
+                    lost.append(("warm-up", str(e)))
         for i in range(args.runs):
             pair = [(tovira, tovira_exe), (bare, bare_exe)]
+            got = {}
             for values, exe in (pair if i % 2 == 0 else pair[::-1]):
-                values.append(once(bed, exe, refused, sets_up_view=exe == tovira_exe))
+                try:
+                    got[exe] = once(bed, exe, refused, early, sets_up_view=exe == tovira_exe)
+                except Refused as e:
+                    lost.append((f"run {i + 1}", str(e)))
+            # Only whole pairs count, so that the ratios pair starts made side by side.
+            if len(got) == 2:
+                tovira.append(got[tovira_exe])
+                bare.append(got[bare_exe])
 
+    if not tovira:
+        for when, why in lost:
+            print(f"  {when}: {why}")
+        sys.exit("no start of either program gave a figure")
     ratios = [t / b for t, b in zip(tovira, bare)]
     network = "none (a network namespace of its own)" if os.environ.get(ISOLATED) else \
         "the machine's (no namespace allowed); the measured branch opens no socket"
-    print(f"start-up to first painted, idle window under Wine, {args.runs} runs each, alternated")
+    print(f"start-up to first painted, idle window under Wine, {len(tovira)} of {args.runs} runs each, alternated")
     print(f"  {args.exe} ({args.exe.stat().st_size:,} bytes), installed copy, stand-in runtime; network: {network}")
     print(row("Tovira.exe", tovira))
     print(row("bare window", bare))
     print(f"starts idle before a visible window, not counted and made again: Tovira.exe {refused.get(tovira_exe, 0)}, "
           f"bare window {refused.get(bare_exe, 0)}")
+    if early:
+        print(f"Tovira.exe starts idle before the view was set up, not counted and made again: {len(early)} "
+              f"(idle after {', '.join(f'{ms:.0f}' for ms, _ in early)} ms; what they logged: "
+              f"{'; '.join(sorted(set(said for _, said in early)))})")
     print(f"ratio Tovira/bare: median of pairs {statistics.median(ratios):.2f}, "
           f"of medians {statistics.median(tovira) / statistics.median(bare):.2f}")
+    if lost:
+        print(f"{len(lost)} starts gave no figure (their pairs are left out; the figures above are of "
+              f"{len(tovira)} whole pairs):")
+        for when, why in lost:
+            print(f"  {when}: {why}")
 
 
 if __name__ == "__main__":

@@ -37,7 +37,11 @@ function(tovira_python_tests folder environment)
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME ${folder}.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
-    set_tests_properties(${folder}.${name} PROPERTIES LABELS ${folder} TIMEOUT 600 ENVIRONMENT "${environment}")
+    # Started before the unit tests (ctest starts higher costs first when it
+    # has no timings yet, as in a fresh clone): they are the long ones, and
+    # the unit tests fill the gaps around them instead of making them wait.
+    set_tests_properties(${folder}.${name} PROPERTIES LABELS ${folder} TIMEOUT 600 ENVIRONMENT "${environment}"
+                         COST 100)
   endforeach()
 endfunction()
 tovira_python_tests(e2e "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_WINE_DIR=${PROJECT_SOURCE_DIR}/build/wine;TOVIRA_OBJDUMP=x86_64-w64-mingw32-objdump;TOVIRA_STANDIN_DIR=${PROJECT_BINARY_DIR}/tests/standin")
@@ -48,6 +52,9 @@ add_subdirectory(standin)
 set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
                      e2e.test_real_page_recovery e2e.test_limits
                      PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
+# Those take turns for minutes in all: first, so that the others run beside them.
+set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
+                     e2e.test_real_page_recovery e2e.test_limits PROPERTIES COST 200)
 
 # record-args stands in for a console tool and writes down how it was started.
 # Built as itself for the unit tests of runHidden, and as powershell.exe and
@@ -112,10 +119,13 @@ add_custom_target(impostor-bootstrapper ALL DEPENDS ${impostor_dir}/standin-boot
 add_dependencies(tovira_tests impostor-bootstrapper)
 
 # The release: signing through tools/sign.sh (on this build's Tovira.exe, with
-# certificates made at test time), and two clean release builds that must be
-# the same bytes. Those build on every core, so they run alone.
+# certificates made at test time), one clean release build made elsewhere on
+# another day, and (labelled "full": `make test-full` only) two clean release
+# builds that must be the same bytes. Those two build on every core, so they
+# run alone.
 tovira_python_tests(release "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_RELEASE_WORK=${PROJECT_BINARY_DIR}/release-tests")
-set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
+set_tests_properties(release.test_release PROPERTIES TIMEOUT 1800)
+set_tests_properties(release.test_reproducible PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800 LABELS "release;full")
 
 # Pages signed by openssl with the build folder's page key, and with another
 # key, for ecdsa_win_test.cpp: the system's check must agree with openssl.

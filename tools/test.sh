@@ -2,12 +2,26 @@
 # Runs every test layer: the portable logic natively (with sanitizers), then
 # the Windows build under Wine: unit tests on the real target and Tovira.exe
 # end to end on virtual displays. Installs what it needs first.
+#
+#   test.sh          what `make test` and CI run
+#   test.sh --full   also the heavy checks that guard no everyday change
+#                    (`make test-full`): the two clean release builds that
+#                    must be the same bytes, and the long kill rounds
+#
+# Prints how long each stage took at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+full=no
+case "${1:-}" in
+  "") ;;
+  --full) full=yes ;;
+  *) echo "usage: $0 [--full]" >&2; exit 2 ;;
+esac
 jobs=$(nproc)
 passed=0 failed=0
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+times=$(mktemp)
+trap 'rm -f "$summary" "$times"' EXIT
 
 count() {  # adds one ctest run's closing line to the totals
   local line p t f
@@ -17,10 +31,22 @@ count() {  # adds one ctest run's closing line to the totals
   passed=$((passed + t - f)); failed=$((failed + f))
 }
 
-step() { printf '\n== %s\n' "$*"; }
+stage_name="" stage_start=0
+stage_end() {
+  [ -n "$stage_name" ] && printf '%6d s  %s\n' $(( $(date +%s) - stage_start )) "$stage_name" >> "$times"
+  stage_name=""
+}
+step() {
+  stage_end
+  stage_name=$*
+  stage_start=$(date +%s)
+  printf '\n== %s\n' "$*"
+}
+started=$(date +%s)
 
 step "installing packages"
 tools/install-deps.sh all
+tests/page/install.sh
 
 step "native build and unit tests"
 cmake --preset native >/dev/null
@@ -54,10 +80,22 @@ WINEPREFIX=$TOVIRA_WINEPREFIX wineserver -p </dev/null >/dev/null 2>&1
 WINEPREFIX=$TOVIRA_WINEPREFIX wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
 step "Windows unit tests and end-to-end tests under Wine"
-ctest --preset windows-test -j "$jobs" 2>&1 | tee "$summary" || status=1
+# The heavy checks (label "full") run only with --full; tests that read
+# TOVIRA_TEST_FULL make their long rounds then.
+if [ "$full" = yes ]; then
+  export TOVIRA_TEST_FULL=1
+  ctest --preset windows-test -j "$jobs" 2>&1 | tee "$summary" || status=1
+else
+  ctest --preset windows-test -j "$jobs" -LE '^full$' 2>&1 | tee "$summary" || status=1
+fi
 count
 WINEPREFIX=$TOVIRA_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+stage_end
 
+echo
+echo "time per stage:"
+cat "$times"
+printf '%6d s  in all\n' $(( $(date +%s) - started ))
 echo
 echo "tests: $passed passed, $failed failed"
 exit $status

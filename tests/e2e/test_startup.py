@@ -73,18 +73,23 @@ class RunningCopy(BedTest):
         self.assertTrue("التحقق من مكوّنات البرنامج" in text or "توصيل الإنترنت" in text, text)
 
     def test_window_covers_the_screen_again_after_a_display_change(self):
-        self.assertEqual(self.bed.probe("display-change")[0], 0)
-        moved = self.bed.window()
-        self.assertNotEqual(moved["rect"], (0, 0) + moved["screen"], "the probe did not move the window")
+        # The probe reads the moved rectangle back itself, before it posts the
+        # notice: a look from here would come after the refit on a busy machine.
+        rc, out = self.bed.probe("display-change")
+        self.assertNotEqual(rc, 1, f"set-up failed: the probe found no window to move or could not post\n{out}")
+        self.assertNotEqual(rc, 2, f"set-up failed: the window did not take the probe's move\n{out}")
+        self.assertEqual(rc, 0, out)
+        self.assertIn("moved=40,30,360,230", out)
         # The refit runs on a timer thread and comes back through the UI queue.
         def refitted():
             w = self.bed.window()
-            return w if w["rect"] == (0, 0) + w["screen"] and w["exstyle"] & WS_EX_TOPMOST else None
-        self.assertIsNotNone(poll(refitted, timeout=10, every=0.1))
+            return w if w and w["rect"] == (0, 0) + w["screen"] and w["exstyle"] & WS_EX_TOPMOST else None
+        self.assertIsNotNone(poll(refitted, timeout=60, every=0.1), "the window did not cover the screen again")
 
     def test_second_copy_ends_with_0_writes_nothing_and_brings_the_first_forward(self):
         before = tree(self.bed.install_dir)
-        rc, out = self.bed.probe("foreground-after", self.exe)
+        rc, out = self.bed.probe("foreground-after", self.exe, timeout=180)
+        self.assertNotEqual(rc, 4, f"set-up failed: the probe's own window never came to the front\n{out}")
         self.assertEqual(rc, 0, out)
         self.assertIn("before=ProbeWnd", out)
         self.assertIn("exit=0", out)

@@ -3,6 +3,7 @@ while an update downloads and swaps the page and its signature, and started
 again each time. index.html is always a whole page (the embedded one or one
 that was served, never a part of one), and after every start there is one:
 the embedded page, or a served one with its own signature beside it."""
+import os
 import random
 import unittest
 
@@ -13,7 +14,10 @@ from winebed import REPO, poll
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
 from signing import signature
 
-ROUNDS = 24
+# `make test` kills at eight seeded moments spread over the same window
+# (the first eight of the long run's); `make test-full` (TOVIRA_TEST_FULL=1)
+# at all twenty-four.
+ROUNDS = 24 if os.environ.get("TOVIRA_TEST_FULL") else 8
 SEED = 20261217
 
 

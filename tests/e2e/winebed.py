@@ -27,8 +27,17 @@ TEMPLATE = WINE_DIR / "template"
 DEVNULL = subprocess.DEVNULL
 
 
+_template_checked = False
+
+
 def ensure_template():
-    subprocess.run([str(REPO / "tests/wine/prefix.sh"), "template", str(TEMPLATE)], check=True)
+    """Builds the template prefix if it is missing or stale: checked once per
+    test process (every bed of a test file shares the check, which costs
+    seconds on a busy machine)."""
+    global _template_checked
+    if not _template_checked:
+        subprocess.run([str(REPO / "tests/wine/prefix.sh"), "template", str(TEMPLATE)], check=True)
+        _template_checked = True
 
 
 class Bed:

@@ -29,8 +29,20 @@ if [ -n "$need" ]; then
 fi
 
 cd "$here"
+# npm ci starts node_modules afresh every time, and without a network it
+# spends minutes retrying before it falls back on its cache: the packages are
+# installed again only when the lock file has changed since they were.
+stamp=node_modules/.tovira-installed-from
+lock_sum=$(sha256sum package-lock.json 2>/dev/null | cut -d' ' -f1 || true)
+if [ -n "$lock_sum" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock_sum" ]; then
+  exit 0
+fi
 if [ -f package-lock.json ]; then
   npm ci --no-audit --no-fund
 else
   npm install --no-audit --no-fund
+fi
+if [ -n "$lock_sum" ]; then
+  echo "$lock_sum" > "$stamp.tmp"
+  mv -f "$stamp.tmp" "$stamp"
 fi

@@ -8,6 +8,7 @@ TOVIRA_RELEASE_WORK is where the tests build and sign."""
 import hashlib
 import http.server
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -171,3 +172,55 @@ def fresh_dir(path):
     shutil.rmtree(path, ignore_errors=True)
     path.mkdir(parents=True)
     return path
+
+
+def source_files():
+    """The files a build of this work tree reads: tracked and not ignored."""
+    out = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=REPO,
+                         stdout=subprocess.PIPE, check=True).stdout
+    return [f for f in out.decode().split("\0") if f and (REPO / f).is_file()]
+
+
+def release(source, args, env, umask=0o022, wrapper=()):
+    """tools/release.sh of that source tree, run to its end."""
+    return subprocess.run([*wrapper, str(source / "tools/release.sh"), *map(str, args)], cwd=source, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=1500, preexec_fn=lambda: os.umask(umask))
+
+
+def said(output, label):
+    m = re.search(rf"^release: {label}\s*(.*)$", output, re.M)
+    return m.group(1) if m else None
+
+
+def commit_time():
+    return subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=REPO, stdout=subprocess.PIPE, text=True,
+                          check=True).stdout.strip()
+
+
+# The other machine's day: libfaketime puts its clock this far ahead.
+OTHER_DAY_OFFSET_DAYS = 400
+OTHER_TZ = "Pacific/Kiritimati"
+
+
+def release_elsewhere(work, password):
+    """`make release` from a copy of this source in another folder, with no
+    git above it to ask, as if on another machine on another day
+    (OTHER_DAY_OFFSET_DAYS ahead, another time zone, locale and umask),
+    signed there with a certificate made now. Returns what it made:
+    out (the signed file), built (the unsigned build), log, cert, source."""
+    source = work / "source"
+    for f in source_files():
+        (source / f).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(REPO / f, source / f)
+    # Valid past the other day too, on which it signs.
+    cert = make_certificate(work / "cert", "Tovira Release Test", password, days=2 * OTHER_DAY_OFFSET_DAYS)
+    out = work / "Tovira.exe"
+    env = clean_env(SOURCE_DATE_EPOCH=commit_time(), GIT_CEILING_DIRECTORIES=work, TZ=OTHER_TZ,
+                    LC_ALL="C.UTF-8", TOVIRA_SIGN_PFX=cert.pfx, TOVIRA_SIGN_PASSWORD=password)
+    r = release(source, ["build/release", out], env, umask=0o077,
+                wrapper=("faketime", "-f", f"+{OTHER_DAY_OFFSET_DAYS}d"))
+    if r.returncode != 0:
+        raise AssertionError(f"the release elsewhere failed:\n{r.stdout[-4000:]}")
+    return SimpleNamespace(out=out, built=source / "build/release/bin/Tovira.exe", log=r.stdout, cert=cert,
+                           source=source)

@@ -3,45 +3,26 @@ from a copy of its source in another folder, as if on another machine on
 another day (libfaketime puts the clock 400 days ahead; another time zone,
 locale and umask), signed there with a certificate made now. The unsigned
 executables must be the same bytes, and the signed one must carry exactly
-that build."""
+that build.
+
+Two full builds take minutes on a small machine, so this runs in
+`make test-full`; `make test` runs test_release.py, the one build made
+elsewhere, which looks for what would make two builds differ: the clock, the
+folders and the link time stamp."""
 import hashlib
-import os
-import re
-import shutil
-import subprocess
 import unittest
 
-from releasekit import (REPO, WORK, authenticode_digest, changed_outside_signing, clean_env, fresh_dir,
-                        make_certificate, osslsigncode_verify, pe_layout)
+from releasekit import (REPO, WORK, authenticode_digest, changed_outside_signing, clean_env, commit_time, fresh_dir,
+                        osslsigncode_verify, pe_layout, release, release_elsewhere, said)
 
 PASSWORD = "release test password"
-
-
-def source_files():
-    """The files a build of this work tree reads: tracked and not ignored."""
-    out = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=REPO,
-                         stdout=subprocess.PIPE, check=True).stdout
-    return [f for f in out.decode().split("\0") if f and (REPO / f).is_file()]
-
-
-def release(source, args, env, umask=0o022, wrapper=()):
-    """tools/release.sh of that source tree, run to its end."""
-    return subprocess.run([*wrapper, str(source / "tools/release.sh"), *map(str, args)], cwd=source, env=env,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          timeout=1500, preexec_fn=lambda: os.umask(umask))
-
-
-def said(output, label):
-    m = re.search(rf"^release: {label}\s*(.*)$", output, re.M)
-    return m.group(1) if m else None
 
 
 class TwoCleanBuilds(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         work = fresh_dir(WORK / "reproducible")
-        cls.commit_time = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=REPO, stdout=subprocess.PIPE,
-                                         text=True, check=True).stdout.strip()
+        cls.commit_time = commit_time()
 
         # A: this checkout, as `make release` builds it, unsigned.
         cls.a_out = work / "a/Tovira.exe"
@@ -50,21 +31,9 @@ class TwoCleanBuilds(unittest.TestCase):
         if a.returncode != 0:
             raise AssertionError(f"release A failed:\n{a.stdout[-4000:]}")
 
-        # B: the same source elsewhere, with no git above it to ask.
-        source = work / "b/source"
-        for f in source_files():
-            (source / f).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(REPO / f, source / f)
-        # Valid past the other day too, on which it signs.
-        cls.cert = make_certificate(work / "cert", "Tovira Release Test", PASSWORD, days=800)
-        cls.b_out = work / "b/Tovira.exe"
-        env = clean_env(SOURCE_DATE_EPOCH=cls.commit_time, GIT_CEILING_DIRECTORIES=work / "b", TZ="Pacific/Kiritimati",
-                        LC_ALL="C.UTF-8", TOVIRA_SIGN_PFX=cls.cert.pfx, TOVIRA_SIGN_PASSWORD=PASSWORD)
-        b = release(source, ["build/release", cls.b_out], env, umask=0o077, wrapper=("faketime", "-f", "+400d"))
-        cls.b_log = b.stdout
-        if b.returncode != 0:
-            raise AssertionError(f"release B failed:\n{b.stdout[-4000:]}")
-        cls.b_built = source / "build/release/bin/Tovira.exe"
+        # B: the same source elsewhere, on another day, signed.
+        b = release_elsewhere(work / "b", PASSWORD)
+        cls.cert, cls.b_out, cls.b_log, cls.b_built = b.cert, b.out, b.log, b.built
 
     def test_the_two_unsigned_builds_are_the_same_bytes(self):
         a, b = self.a_out.read_bytes(), self.b_built.read_bytes()

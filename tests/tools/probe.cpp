@@ -89,11 +89,29 @@ int endSession(const wchar_t* cls) {
 }
 
 // Moves the window off its place, then tells it the display changed, as the
-// system does after a rotation or a new resolution.
+// system does after a rotation or a new resolution. The rectangle is read back
+// here, before the notice is posted: the window refits itself soon after it,
+// and on a busy machine sooner than another probe could look. A move that did
+// not take is tried again for up to 10 s, then reported (exit 2) with the
+// rectangle the window kept, so that a test tells its own set-up failing
+// from the program failing.
 int displayChange(const wchar_t* cls) {
   HWND w = FindWindowW(cls, nullptr);
   if (!w) return 1;
-  SetWindowPos(w, HWND_NOTOPMOST, 40, 30, 320, 200, SWP_NOACTIVATE);
+  const RECT want{40, 30, 360, 230};
+  RECT r{};
+  const ULONGLONG end = GetTickCount64() + 10000;
+  int tries = 0;
+  do {
+    ++tries;
+    SetWindowPos(w, HWND_NOTOPMOST, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                 SWP_NOACTIVATE);
+    GetWindowRect(w, &r);
+    if (EqualRect(&r, &want)) break;
+    Sleep(50);
+  } while (GetTickCount64() < end);
+  std::printf("moved=%ld,%ld,%ld,%ld\ntries=%d\n", r.left, r.top, r.right, r.bottom, tries);
+  if (!EqualRect(&r, &want)) return 2;
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   return PostMessageW(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height)) ? 0 : 1;
 }
@@ -231,8 +249,34 @@ int startupTime(wchar_t* commandLine) {
 
 LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
+// Runs messages for a moment: activation crosses threads and processes and
+// arrives as messages.
+void pumpFor(DWORD ms) {
+  MSG m;
+  const ULONGLONG end = GetTickCount64() + ms;
+  do {
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(25);
+  } while (GetTickCount64() < end);
+}
+
+// Waits, running messages, until a window of the class is in front or the
+// time is up; whether it is.
+bool waitForeground(const wchar_t* cls, DWORD ms, HWND retry = nullptr) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (className(GetForegroundWindow()) != cls) {
+    if (GetTickCount64() >= end) return false;
+    if (retry) SetForegroundWindow(retry);
+    pumpFor(50);
+  }
+  return true;
+}
+
 // Puts a window of our own in front, runs the command, and prints which
-// window class is in front afterwards.
+// window class is in front afterwards. Both waits are for the state, with
+// deadlines a busy machine does not reach: the first is the test's own
+// set-up (exit 4 when our window never came to the front), the second what
+// the command did.
 int foregroundAfter(wchar_t* commandLine) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = plainProc;
@@ -242,15 +286,26 @@ int foregroundAfter(wchar_t* commandLine) {
   HWND own = CreateWindowExW(WS_EX_TOPMOST, L"ProbeWnd", L"probe", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
                              wc.hInstance, nullptr);
   SetForegroundWindow(own);
-  std::printf("before=%ls\n", className(GetForegroundWindow()).c_str());
-  const int rc = run(commandLine, 30000);
-  // Activation crosses threads and processes: give it a moment to settle.
-  MSG m;
-  const ULONGLONG end = GetTickCount64() + 3000;
-  while (GetTickCount64() < end && className(GetForegroundWindow()) != kToviraClass) {
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(25);
+  bool ready = waitForeground(L"ProbeWnd", 20000, own);
+  // Taking the front also takes the display's input focus from Tovira's
+  // window, and Tovira's thread hears of that when it next runs its loop. On
+  // a busy machine that can be after the second copy has brought it forward,
+  // and Wine then hands the front to the desktop: let Tovira's thread catch
+  // up first (a sent message is answered only after the display's pending
+  // events), and make sure our window is still in front afterwards.
+  if (ready) {
+    pumpFor(200);
+    if (HWND tovira = FindWindowW(kToviraClass, nullptr))
+      SendMessageTimeoutW(tovira, WM_NULL, 0, 0, SMTO_NORMAL, 30000, nullptr);
+    ready = waitForeground(L"ProbeWnd", 20000, own);
   }
+  std::printf("before=%ls\n", className(GetForegroundWindow()).c_str());
+  if (!ready) {
+    DestroyWindow(own);
+    return 4;
+  }
+  const int rc = run(commandLine, 60000);
+  waitForeground(kToviraClass, 30000);
   std::printf("after=%ls\n", className(GetForegroundWindow()).c_str());
   DestroyWindow(own);
   return rc;

@@ -21,7 +21,29 @@ with_test_ca() {
   ca_pem=$(realpath -m "${TOVIRA_TEST_CA_DIR:-$repo/build/test-ca}/ca.pem")
 }
 
-stamp_of() { sha256sum "$here/prefix.sh" "$here/prefix.reg" ${ca_pem:+"$ca_pem"} | sha256sum | cut -c1-16; }
+# Wine's own version is part of the stamp: a newer Wine updates a prefix's
+# system files in place on its first start, which the copies' shared files
+# (below) must never see.
+stamp_of() {
+  { sha256sum "$here/prefix.sh" "$here/prefix.reg" ${ca_pem:+"$ca_pem"}; wine --version 2>/dev/null || true; } |
+    sha256sum | cut -c1-16
+}
+
+# A copy for one test. The system's program files (about 700 MB) are never
+# written once the template is made, so the copy shares them by hard links,
+# which cost nothing on a small machine; every other file is copied, the
+# registry files above all, which wineserver rewrites in place.
+copy_prefix() {
+  local from to
+  from=$(realpath -m "$1") to=$(realpath -m "$2")
+  rm -rf "$to"
+  mkdir -p "$(dirname "$to")"
+  cp -al "$from" "$to"
+  (cd "$from" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+      -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.nls' -o -iname '*.ax' \
+      -o -iname '*.ds' -o -iname '*.dll16' -o -iname '*.exe16' -o -iname '*.mod' -o -iname '*.vxd' \) -print0 |
+    xargs -0 -r cp -p --remove-destination --parents -t "$to")
+}
 
 make_template() {
   local dir stamp
@@ -57,6 +79,6 @@ make_template() {
 
 case "${1:-}" in
   template) make_template "$2" ;;
-  copy) rm -rf "$3"; mkdir -p "$(dirname "$3")"; cp -a "$2" "$3" ;;
+  copy) copy_prefix "$2" "$3" ;;
   *) echo "usage: $0 template DIR | copy TEMPLATE DIR" >&2; exit 2 ;;
 esac
