@@ -89,6 +89,15 @@ class Display {
     process_.reset();
     pid_ = 0;
   }
+  // Starts the display and watches it from that moment, not from the first
+  // look at its window: a copy that dies before then still tells its end.
+  MaybeError start(const std::string& exe, const std::string& dir) {
+    forget();
+    unsigned long pid = 0;
+    MaybeError e = startWatchedProgram(exe, dir, process_, pid);
+    if (!e) pid_ = pid;
+    return e;
+  }
 
  private:
   UniqueHandle process_;
@@ -182,7 +191,7 @@ int runGuardian(const AppPaths& paths) {
       case Waited::Running:
         break;  // started meanwhile by someone else: watched from now on
       case Waited::Elapsed:
-        if (MaybeError e = startProgram(exe, paths.installDir)) logf("guardian: restart: %v", *e);
+        if (MaybeError e = display.start(exe, paths.installDir)) logf("guardian: restart: %v", *e);
         break;
     }
     watch.restarted(GuardianClock::now());

@@ -68,6 +68,9 @@ class UniqueProcess {
   // For CreateProcessW's last parameter; the owner takes what it is given.
   PROCESS_INFORMATION* put() { return &info_; }
   HANDLE process() const { return info_.hProcess; }
+  DWORD processId() const { return info_.dwProcessId; }
+  // Hands the process handle to a new owner; the thread handle stays here.
+  HANDLE releaseProcess() { return std::exchange(info_.hProcess, nullptr); }
   ~UniqueProcess() {
     UniqueHandle(info_.hThread).reset();
     UniqueHandle(info_.hProcess).reset();

@@ -103,12 +103,10 @@ MaybeError runHidden(const std::string& tool, const std::vector<std::string>& ar
   return std::nullopt;
 }
 
-MaybeError startProgram(const std::string& exePath, const std::string& workingDir) {
-  return startProgramWith(exePath, {}, workingDir);
-}
+namespace {
 
-MaybeError startProgramWith(const std::string& exePath, const std::vector<std::string>& args,
-                            const std::string& workingDir) {
+MaybeError create(const std::string& exePath, const std::vector<std::string>& args, const std::string& workingDir,
+                  UniqueProcess& started) {
   const std::wstring exe = wide(exePath);
   const std::wstring dir = wide(workingDir);
   // CreateProcessW takes neither a program nor a working folder past the
@@ -121,10 +119,30 @@ MaybeError startProgramWith(const std::string& exePath, const std::vector<std::s
   for (const std::string& a : args) line += L" " + wide(quoteArg(a));
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  UniqueProcess started;
   if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, started.put()))
     return winError(GetLastError(), "start", exePath);
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError startProgram(const std::string& exePath, const std::string& workingDir) {
+  return startProgramWith(exePath, {}, workingDir);
+}
+
+MaybeError startProgramWith(const std::string& exePath, const std::vector<std::string>& args,
+                            const std::string& workingDir) {
+  UniqueProcess started;
+  return create(exePath, args, workingDir, started);
+}
+
+MaybeError startWatchedProgram(const std::string& exePath, const std::string& workingDir, UniqueHandle& process,
+                               unsigned long& processId) {
+  UniqueProcess started;
+  if (MaybeError e = create(exePath, {}, workingDir, started)) return e;
+  processId = started.processId();
+  process.reset(started.releaseProcess());
   return std::nullopt;
 }
 

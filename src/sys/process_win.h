@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sys/error.h"
+#include "sys/handle_win.h"
 
 namespace tovira {
 
@@ -26,6 +27,11 @@ MaybeError startProgram(const std::string& exePath, const std::string& workingDi
 // unchanged.
 MaybeError startProgramWith(const std::string& exePath, const std::vector<std::string>& args,
                             const std::string& workingDir);
+
+// startProgram, handing back the started process and its id: its owner can
+// wait for it and read how it ended even when it ends at once.
+MaybeError startWatchedProgram(const std::string& exePath, const std::string& workingDir, UniqueHandle& process,
+                               unsigned long& processId);
 
 // This executable's own full path; empty when the system will not say.
 std::string ownPath();
