@@ -29,13 +29,33 @@ target_link_options(tovira-signer-probe PRIVATE -municode)
 set_target_properties(tovira-signer-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Tests that serve the test build's fixed endpoints (the SNTP ports
+# 11123-11126, https://localhost:11443 to :11445, chrony on 11127), and those
+# that run the real page, whose "time" requests reach them: where the machine
+# gives each a network namespace of its own (unshare -rn), they run side by
+# side, each behind its own loopback, instead of taking turns for minutes.
+# Elsewhere they take turns.
+set(tovira_endpoint_tests e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills
+    e2e.test_real_page e2e.test_real_page_recovery e2e.test_limits e2e.test_runtime_installer)
+execute_process(COMMAND unshare -rn true RESULT_VARIABLE tovira_netns_status OUTPUT_QUIET ERROR_QUIET)
+if(tovira_netns_status EQUAL 0)
+  set(tovira_own_netns ON)
+  message(STATUS "Fixed-port tests: each in a network namespace of its own")
+else()
+  set(tovira_own_netns OFF)
+  message(STATUS "Fixed-port tests: no network namespaces here (unshare -rn), so they take turns")
+endif()
 # Each test_*.py of a folder is one test named <folder>.<file>, labelled by
 # its folder, run from it with the given environment.
 function(tovira_python_tests folder environment)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/test_*.py)
   foreach(script ${scripts})
     get_filename_component(name ${script} NAME_WE)
-    add_test(NAME ${folder}.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${name}
+    set(netns "")
+    if(tovira_own_netns AND "${folder}.${name}" IN_LIST tovira_endpoint_tests)
+      set(netns unshare -rn sh -c "ip link set lo up && exec \"$@\"" own-netns)
+    endif()
+    add_test(NAME ${folder}.${name} COMMAND ${netns} ${Python3_EXECUTABLE} -m unittest -v ${name}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
     # Started before the unit tests (ctest starts higher costs first when it
     # has no timings yet, as in a fresh clone): they are the long ones, and
@@ -46,15 +66,15 @@ function(tovira_python_tests folder environment)
 endfunction()
 tovira_python_tests(e2e "TOVIRA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;TOVIRA_WINE_DIR=${PROJECT_SOURCE_DIR}/build/wine;TOVIRA_OBJDUMP=x86_64-w64-mingw32-objdump;TOVIRA_STANDIN_DIR=${PROJECT_BINARY_DIR}/tests/standin")
 add_subdirectory(standin)
-# Tests that serve the test build's fixed endpoints (the SNTP ports
-# 11123-11126, https://localhost:11443 and :11444, chrony on 11127) take turns,
-# and so do those that run the real page, whose "time" requests reach them.
-set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
-                     e2e.test_real_page_recovery e2e.test_limits
-                     PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
-# Those take turns for minutes in all: first, so that the others run beside them.
-set_tests_properties(e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills e2e.test_real_page
-                     e2e.test_real_page_recovery e2e.test_limits PROPERTIES COST 200)
+if(NOT tovira_own_netns)
+  set_tests_properties(${tovira_endpoint_tests} PROPERTIES RESOURCE_LOCK tovira-local-endpoints)
+  # Serves the link redirector that every running copy without a runtime
+  # probes and downloads from: alone, so that no other test's copy installs
+  # the stand-in runtime meanwhile.
+  set_tests_properties(e2e.test_runtime_installer PROPERTIES RUN_SERIAL TRUE)
+endif()
+# The longest: first, so that the others run beside them.
+set_tests_properties(${tovira_endpoint_tests} PROPERTIES COST 200)
 
 # record-args stands in for a console tool and writes down how it was started.
 # Built as itself for the unit tests of runHidden, and as powershell.exe and
@@ -81,10 +101,6 @@ add_executable(standin-bootstrapper WIN32 tools/standin_bootstrapper.cpp)
 target_link_options(standin-bootstrapper PRIVATE -municode -mwindows)
 target_link_libraries(standin-bootstrapper PRIVATE advapi32)
 set_target_properties(standin-bootstrapper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-# Serves https://localhost:11445, the test build's link redirector, which every
-# running copy without a runtime probes and downloads from: alone, so that no
-# other test's copy installs the stand-in runtime meanwhile.
-set_tests_properties(e2e.test_runtime_installer PROPERTIES RUN_SERIAL TRUE)
 # The same stand-in signed with the test signer, for signer_win_test.cpp and
 # test_runtime_installer.py.
 find_program(TOVIRA_OSSLSIGNCODE osslsigncode REQUIRED)
