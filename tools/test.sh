@@ -80,13 +80,17 @@ WINEPREFIX=$TOVIRA_WINEPREFIX wineserver -p </dev/null >/dev/null 2>&1
 WINEPREFIX=$TOVIRA_WINEPREFIX wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
 step "Windows unit tests and end-to-end tests under Wine"
+# The end-to-end tests spend most of their time waiting for Wine, Chromium and
+# the program's own timers, each for its condition: twice as many as the cores
+# keep the cores busy (on two cores 373 s instead of 541 s).
+wine_jobs=$((jobs * 2))
 # The heavy checks (label "full") run only with --full; tests that read
 # TOVIRA_TEST_FULL make their long rounds then.
 if [ "$full" = yes ]; then
   export TOVIRA_TEST_FULL=1
-  ctest --preset windows-test -j "$jobs" 2>&1 | tee "$summary" || status=1
+  ctest --preset windows-test -j "$wine_jobs" 2>&1 | tee "$summary" || status=1
 else
-  ctest --preset windows-test -j "$jobs" -LE '^full$' 2>&1 | tee "$summary" || status=1
+  ctest --preset windows-test -j "$wine_jobs" -LE '^full$' 2>&1 | tee "$summary" || status=1
 fi
 count
 WINEPREFIX=$TOVIRA_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
