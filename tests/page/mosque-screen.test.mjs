@@ -432,6 +432,21 @@ test('storage: a recording is written only with a save that succeeds; a cleared 
   assert.match(await page.textContent('#settings-msg'), /^تعذر حفظ الإعدادات \(مساحة التخزين لا تكفي\)$/);
   assert.deepEqual(await kept(), [], 'no recording written by a save that failed');
   await page.evaluate(() => { Storage.prototype.setItem = window.__setItem; });
+  // The store refusing the recording, in the browser's English: the settings
+  // saved first are put back, and the words shown are Arabic.
+  const settingsBefore = await page.evaluate(() => localStorage.getItem('tovira.settings'));
+  await page.fill('[name="iqmin_asr"]', '15');
+  await page.evaluate(() => {
+    window.__put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = () => { throw new DOMException('Failed to write blobs (IOError)', 'UnknownError'); };
+  });
+  await page.click('#settings-save');
+  const said = await until(page, () => /التسجيلات/.test(document.getElementById('settings-msg').textContent) && document.getElementById('settings-msg').textContent, null, 'the refusal');
+  assert.equal(said, 'تعذر حفظ التسجيلات في مخزن المتصفح، ولم يُحفظ شيء');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tovira.settings')), settingsBefore, 'the settings of a failed save are put back');
+  assert.deepEqual(await kept(), []);
+  assert.equal(await page.isVisible('#settings'), true);
+  await page.evaluate(() => { IDBObjectStore.prototype.put = window.__put; });
   // The profile's database cleared under the page: the next save opens it again.
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Storage.clearDataForOrigin', { origin: new URL(page.url()).origin, storageTypes: 'indexeddb' });
