@@ -183,6 +183,16 @@ test('reset and "إغلاق البرنامج" ask first; a reset can be taken ba
   await page.close();
 });
 
+test('a host that does not answer "info" is told in Arabic, not in the bridge\'s words', async () => {
+  const page = await openPage(env, { time: T0, settings: base() });
+  await page.evaluate(() => { window.__host.hold.info = []; });
+  await openPanel(page);
+  await page.clock.runFor(61000);
+  const shown = await until(page, () => document.getElementById('host-info').textContent !== '…' && document.getElementById('host-info').textContent, null, 'the answer');
+  assert.equal(shown, 'لم يُجب البرنامج المضيف عن معلوماته');
+  await page.close();
+});
+
 test('a settings-file import asks first and can be taken back once', async () => {
   const mine = { ...base(), cityId: 'cairo', method: 'egypt', location: { name: 'مسجد', lat: 30.0444, lon: 31.2357, tz: 'Africa/Cairo' } };
   const theirs = { ...base(), cityId: 'oslo', method: 'mwl', highLat: 'seventh', location: { name: 'مسجد أوسلو', lat: 59.9139, lon: 10.7522, tz: 'Europe/Oslo' } };
