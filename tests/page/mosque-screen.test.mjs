@@ -69,6 +69,18 @@ test('a CSV timetable: imported whole, shown on its dates, the calculation after
   await page.setInputFiles('input[name="tableFile"]', { name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from(bad) });
   const refused = await until(page, () => /لم يُستورد/.test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, null, 'the refusal');
   assert.match(refused, /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة/);
+  // The same files as Excel saves them on an Arabic Windows (Windows-1256,
+  // Arabic headers): every message says how the file was read.
+  const cp1256 = new Map([...Array(256).keys()].map((b) => [new TextDecoder('windows-1256').decode(Uint8Array.of(b)), b]));
+  const in1256 = (text) => Buffer.from([...text].map((c) => cp1256.get(c)));
+  const arabic = (text) => text.replace(/^.*\n/, 'التاريخ,الفجر,الشروق,الظهر,العصر,المغرب,العشاء,إقامة العشاء\n');
+  const READ_AS = ' (قُرئ الملف بترميز Windows-1256 لا UTF-8)';
+  // [file, the status's words]
+  for (const [text, words] of [[arabic(bad), /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة.*\)$/], [arabic(TABLE), /^قُرئ الجدول كاملًا، ويُعتمد عند الحفظ \(/]]) {
+    await page.setInputFiles('input[name="tableFile"]', { name: 'excel.csv', mimeType: 'text/csv', buffer: in1256(text) });
+    const said = await until(page, (w) => new RegExp(w).test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, words.source, 'the status');
+    assert.ok(said.includes(READ_AS), said);
+  }
   await page.$eval('#fs-table', (e) => e.scrollIntoView());
   await page.screenshot({ path: ARTIFACTS + '/timetable-refused.png' });
   // A day set by hand, after the table's range: only Asr.
