@@ -254,6 +254,13 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
       if (!file) return;
       const r = importText(await file.text());
       if (!r.ok) { status('file-status', r.error, true); return; }
+      // A recording in the file must play here, as one chosen above must.
+      for (const rec of Object.values(r.recordings)) {
+        if (!(await decodes(win, rec.data))) {
+          status('file-status', 'لا يمكن تشغيل التسجيل "' + rec.name + '" في الملف: ليس صوتًا أو صوته تالف، فلم يُستورد منه شيء', true);
+          return;
+        }
+      }
       try {
         if (!(await applyImported(r.settings, r.recordings))) { status('file-status', 'لم يُستورد الملف', false); return; }
       } catch (e) {

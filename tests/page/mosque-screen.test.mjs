@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import { setup, openPage, until, shootBoth, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
+import { exportText } from '../../page/src/settings-file.mjs';
 
 const MIN = 60000;
 const two = (n) => String(n).padStart(2, '0');
@@ -382,6 +383,15 @@ test('a recording that does not play is refused when chosen, with the reason', a
     if (taken) assert.match(shown.row, new RegExp(name.replace('.', '\\.')), name + ': ' + shown.msg);
     else assert.match(shown.msg, new RegExp('لا يمكن تشغيل الملف "' + name.replace('.', '\\.') + '"'), name);
   }
+  // Nor is one that comes in a settings file: the file is refused before
+  // the question, and nothing of it is taken.
+  const before = await page.evaluate(() => localStorage.getItem('tovira.settings'));
+  const file = exportText(settings({ prayerMinutes: 15 }), { fajr: { name: 'words.wav', type: 'audio/wav', data: Buffer.from('these are words, not sound\n'.repeat(50)) } }, 101);
+  await page.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(file) });
+  const refused = await until(page, () => document.getElementById('file-status').textContent, null, 'the refusal');
+  assert.equal(refused, 'لا يمكن تشغيل التسجيل "words.wav" في الملف: ليس صوتًا أو صوته تالف، فلم يُستورد منه شيء');
+  assert.equal(await page.isVisible('#ask'), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tovira.settings')), before);
   await page.close();
 });
 
