@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import { setup, openPage, until, shootBoth, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
-import { exportText } from '../../page/src/settings-file.mjs';
+import { exportText, MAX_FILE_BYTES } from '../../page/src/settings-file.mjs';
 
 const MIN = 60000;
 const two = (n) => String(n).padStart(2, '0');
@@ -172,6 +172,15 @@ test('settings exported to a file and imported into a fresh profile give the sam
   const damaged = text.replace('مسجد النور', 'مسجد الهدى');
   await b.setInputFiles('input[name="settingsFile"]', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(damaged) });
   assert.match(await until(b, () => document.getElementById('file-status').textContent, null, 'the refusal'), /تالف أو عُدّل/);
+  // One bigger than any export can be: refused by its size, before it is read.
+  await b.evaluate((size) => {
+    const input = document.querySelector('input[name="settingsFile"]');
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(size)], 'huge.json', { type: 'application/json' }));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change'));
+  }, MAX_FILE_BYTES + 1);
+  assert.match(await until(b, () => /أكبر من/.test(document.getElementById('file-status').textContent) && document.getElementById('file-status').textContent, null, 'the size refusal'), /^الملف أكبر من أن يكون ملف إعدادات/);
   await b.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(text) });
   // An import replaces everything: it asks first.
   await until(b, () => !document.getElementById('ask').hidden, null, 'the question');
