@@ -10,7 +10,10 @@ export function parseOffset(tz) {
   const m = /^\s*(?:UTC|GMT)?\s*([+-]?)(\d{1,2})(?:[:.](\d{1,2}))?\s*$/i.exec(String(tz));
   if (!m) return null;
   let hours = Number(m[2]);
-  if (m[3] !== undefined) hours += String(tz).includes(':') ? Number(m[3]) / 60 : Number('0.' + m[3]);
+  const clock = String(tz).includes(':');
+  // Minutes after a colon are a clock's: "+3:75" is no offset at all.
+  if (m[3] !== undefined && clock && Number(m[3]) > 59) return null;
+  if (m[3] !== undefined) hours += clock ? Number(m[3]) / 60 : Number('0.' + m[3]);
   return (m[1] === '-' ? -1 : 1) * hours;
 }
 

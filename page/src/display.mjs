@@ -16,9 +16,11 @@ export const HIGHLAT = {
   lastday: 'آخر يوم اكتملت فيه الأوقات',
 };
 // What each rule does, shown under the choice in the settings.
-// The sun's own sunrise and Maghrib stay wherever it rises and sets, and no
-// rule puts a Fajr before the Isha of its night.
-const KEPT = ' ويبقى الشروق والغروب الحقيقيان حيث تشرق الشمس وتغرب. ولا يأتي فجر قبل عشاء ليلته: إن تقاربا أو تقاطعا جُعلا بفارق دقيقة حول منتصف ما بينهما.';
+// The sun's own sunrise and Maghrib stay wherever it rises and sets (but on
+// a day whose night or daytime is too short for the shown times to be put in
+// order, see orderedDay in astro.mjs), and no rule puts a Fajr before the
+// Isha of its night.
+const KEPT = ' ويبقى الشروق والغروب الحقيقيان حيث تشرق الشمس وتغرب، إلا يومًا تقصر فيه الليلة أو النهار حتى لا تترتب الأوقات المعروضة. ولا يأتي فجر قبل عشاء ليلته: إن تقاربا أو تقاطعا جُعلا بفارق دقيقة حول منتصف ما بينهما.';
 const BORROWED = ' وفي يوم لا تشرق فيه الشمس أو لا تغرب يؤخذ ما ينقص من خط العرض 48.5 درجة.';
 export const HIGHLAT_HELP = {
   middle: 'لا يتقدم الفجر على منتصف الليل ولا تتأخر العشاء عنه (الليل من المغرب إلى الشروق التالي).' + BORROWED + KEPT,

@@ -6,11 +6,15 @@
 
 import { checkSettings, fault } from './settings.mjs';
 import { cleanDays } from './timetable.mjs';
-import { SLOTS, checkRecording } from './sounds.mjs';
+import { SLOTS, checkRecording, MAX_BYTES } from './sounds.mjs';
 
 export const FILE_FORMAT = 'tovira-settings';
 export const FILE_VERSION = 1;
 export const FILE_NAME = 'tovira-settings.json';
+// The largest file an export can write: every recording at its largest, in
+// base64, and room for the settings and ten years of a timetable. A bigger
+// file is refused before it is read.
+export const MAX_FILE_BYTES = SLOTS.length * Math.ceil(MAX_BYTES / 3) * 4 + 8 * 1024 * 1024;
 
 let crcTable = null;
 

@@ -7,7 +7,7 @@
 import { parseTimetableCsv, coverage, TIME_COLUMNS, IQAMA_PRAYERS, checkDay, dateOfIso } from './timetable.mjs';
 import { refusedText } from './settings.mjs';
 import { SLOTS, SLOT_NAMES, checkRecording, decodes, MAX_BYTES } from './sounds.mjs';
-import { exportText, importText, FILE_NAME } from './settings-file.mjs';
+import { exportText, importText, FILE_NAME, MAX_FILE_BYTES } from './settings-file.mjs';
 
 const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 
@@ -252,8 +252,16 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
       const file = form.settingsFile.files[0];
       form.settingsFile.value = '';
       if (!file) return;
+      if (file.size > MAX_FILE_BYTES) { status('file-status', 'الملف أكبر من أن يكون ملف إعدادات لشاشة المواقيت، ولم يُستورد منه شيء', true); return; }
       const r = importText(await file.text());
       if (!r.ok) { status('file-status', r.error, true); return; }
+      // A recording in the file must play here, as one chosen above must.
+      for (const rec of Object.values(r.recordings)) {
+        if (!(await decodes(win, rec.data))) {
+          status('file-status', 'لا يمكن تشغيل التسجيل "' + rec.name + '" في الملف: ليس صوتًا أو صوته تالف، فلم يُستورد منه شيء', true);
+          return;
+        }
+      }
       try {
         if (!(await applyImported(r.settings, r.recordings))) { status('file-status', 'لم يُستورد الملف', false); return; }
       } catch (e) {

@@ -81,7 +81,9 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
         const r = parseReply(v);
         $('host-info').textContent = r
           ? 'المضيف ' + r.kind + ' ' + r.ver + ' — WebView2 ' + (r.wv2 || '؟') + ' — الصفحة ' + win.BUILD_N
-          : 'المضيف: ' + v;
+          // No answer ("timeout"), a failed call ("err") or text that is no
+          // reply: said in words, not the bridge's own.
+          : 'لم يُجب البرنامج المضيف عن معلوماته';
       });
       bridge.call('getrot').then((v) => {
         if (/^[0-3]$/.test(v)) fillSelect(f.rotation, ROTATIONS.map((l, i) => [i, l]), v);

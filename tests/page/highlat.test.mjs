@@ -4,6 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { prayerDay, METHODS, PRAYERS, HIGH_LAT_RULES, REFERENCE_LAT, PAGE_SUN } from '../../page/src/astro.mjs';
 import { addDays, astronomyEngineSun } from './oracles.mjs';
+import { zoneInstant } from '../../page/src/schedule.mjs';
+import { zoneParts } from '../../page/src/calendar.mjs';
 
 const MIN = 60000;
 const TROMSO = { lat: 69.6492, lon: 18.9553 };
@@ -19,8 +21,10 @@ const KINDS = ['mwl', 'ummalqura', 'tehran', 'moonsighting', 'singapore', 'turke
 // Over a whole year at one place, by one model of the sun: every prayer has
 // a time, the six are in order, each night's Fajr comes a minute or more
 // after that night's Isha, and sunrise and Maghrib are the sun's own
-// wherever it rises and sets.  Returns the failures, and counts in `seen`
-// the days on which a rule gave any time.
+// wherever it rises and sets.  A place with a zone (`tz`) is reckoned by
+// its local dates, as the schedule does: each time then falls on its own
+// local date (Maghrib and Isha may pass midnight).  Returns the failures, and
+// counts in `seen` the days on which a rule gave any time.
 function yearFailures(place, method, highLat, asr, sun, seen) {
   const failures = [];
   const m = METHODS[method];
@@ -28,11 +32,19 @@ function yearFailures(place, method, highLat, asr, sun, seen) {
   let prev = null;
   for (let i = -1; i < 365; i++) {
     const date = addDays({ year: 2026, month: 1, day: 1 }, i);
-    const d = prayerDay({ ...place, ...date, method, highLat, asr }, sun);
+    const localNoon = place.tz ? zoneInstant(date, 12, 0, place.tz) : undefined;
+    const d = prayerDay({ lat: place.lat, lon: place.lon, ...date, method, highLat, asr, localNoon }, sun);
     const label = `${place.lat},${place.lon} ${method} ${highLat} ${iso(date)}`;
     if (prev && !(d.times.fajr - prev.times.isha >= MIN)) failures.push(`${label}: Fajr ${hm(d.times.fajr)} after Isha ${hm(prev.times.isha)}`);
     prev = d;
     if (i < 0) continue;
+    if (place.tz) {
+      const next = iso(addDays(date, 1));
+      for (const p of PRAYERS) {
+        const on = iso(zoneParts(d.times[p], place.tz));
+        if (!(on === iso(date) || (on === next && (p === 'maghrib' || p === 'isha')))) failures.push(`${label}: ${p} on the local date ${on}`);
+      }
+    }
     const t = PRAYERS.map((p) => d.times[p]);
     if (!(t.every(Number.isFinite) && t.every((x, j) => j === 0 || x > t[j - 1]))) {
       failures.push(`${label}: ${PRAYERS.map((p) => p + ' ' + hm(d.times[p])).join(' ')}`);
@@ -60,19 +72,23 @@ test('50 to 72 degrees, north and south: every day in order, each night\'s Fajr 
   assert.deepEqual(failures.slice(0, 20), []);
 });
 
-test('the same by astronomy-engine\'s sun, at a handful of places and rules', (t) => {
+test('the same by astronomy-engine\'s sun, at a handful of places and rules, and in the far Pacific by its local dates', (t) => {
   const ae = astronomyEngineSun();
   const failures = [];
   const seen = { ruled: 0 };
-  for (const [lat, lon, method, highLat, asr] of [
+  for (const [lat, lon, method, highLat, asr, tz] of [
     [52.52, 13.405, 'mwl', 'middle', 'shafi'], // Berlin
     [59.9139, 10.7522, 'ummalqura', 'seventh', 'hanafi'], // Oslo
     [64.1466, -21.9426, 'mwl', 'lastday', 'shafi'], // Reykjavik
     [69.6492, 18.9553, 'qatar', 'lat48', 'shafi'], // Tromsø
     [69.6492, 18.9553, 'moonsighting', 'angle', 'hanafi'],
     [69.6492, 18.9553, 'isna', 'lastday', 'shafi'],
+    // Zones more than twelve hours ahead of the sun, by their local dates.
+    [1.8721, -157.4278, 'mwl', 'middle', 'shafi', 'Pacific/Kiritimati'],
+    [-21.1394, -175.2049, 'ummalqura', 'middle', 'hanafi', 'Pacific/Tongatapu'],
+    [-13.8333, -171.7667, 'isna', 'middle', 'shafi', 'Pacific/Apia'],
   ]) {
-    failures.push(...yearFailures({ lat, lon }, method, highLat, asr, ae, seen));
+    failures.push(...yearFailures({ lat, lon, tz }, method, highLat, asr, ae, seen));
   }
   t.diagnostic(`days on which a rule gave a time: ${seen.ruled}`);
   assert.deepEqual(failures.slice(0, 20), []);

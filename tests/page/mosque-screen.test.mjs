@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import { setup, openPage, until, shootBoth, ARTIFACTS } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
+import { exportText, MAX_FILE_BYTES } from '../../page/src/settings-file.mjs';
 
 const MIN = 60000;
 const two = (n) => String(n).padStart(2, '0');
@@ -69,6 +70,18 @@ test('a CSV timetable: imported whole, shown on its dates, the calculation after
   await page.setInputFiles('input[name="tableFile"]', { name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from(bad) });
   const refused = await until(page, () => /لم يُستورد/.test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, null, 'the refusal');
   assert.match(refused, /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة/);
+  // The same files as Excel saves them on an Arabic Windows (Windows-1256,
+  // Arabic headers): every message says how the file was read.
+  const cp1256 = new Map([...Array(256).keys()].map((b) => [new TextDecoder('windows-1256').decode(Uint8Array.of(b)), b]));
+  const in1256 = (text) => Buffer.from([...text].map((c) => cp1256.get(c)));
+  const arabic = (text) => text.replace(/^.*\n/, 'التاريخ,الفجر,الشروق,الظهر,العصر,المغرب,العشاء,إقامة العشاء\n');
+  const READ_AS = ' (قُرئ الملف بترميز Windows-1256 لا UTF-8)';
+  // [file, the status's words]
+  for (const [text, words] of [[arabic(bad), /^لم يُستورد الجدول: السطر 3: الأوقات ليست مرتبة.*\)$/], [arabic(TABLE), /^قُرئ الجدول كاملًا، ويُعتمد عند الحفظ \(/]]) {
+    await page.setInputFiles('input[name="tableFile"]', { name: 'excel.csv', mimeType: 'text/csv', buffer: in1256(text) });
+    const said = await until(page, (w) => new RegExp(w).test(document.getElementById('table-status').textContent) && document.getElementById('table-status').textContent, words.source, 'the status');
+    assert.ok(said.includes(READ_AS), said);
+  }
   await page.$eval('#fs-table', (e) => e.scrollIntoView());
   await page.screenshot({ path: ARTIFACTS + '/timetable-refused.png' });
   // A day set by hand, after the table's range: only Asr.
@@ -159,6 +172,15 @@ test('settings exported to a file and imported into a fresh profile give the sam
   const damaged = text.replace('مسجد النور', 'مسجد الهدى');
   await b.setInputFiles('input[name="settingsFile"]', { name: 'x.json', mimeType: 'application/json', buffer: Buffer.from(damaged) });
   assert.match(await until(b, () => document.getElementById('file-status').textContent, null, 'the refusal'), /تالف أو عُدّل/);
+  // One bigger than any export can be: refused by its size, before it is read.
+  await b.evaluate((size) => {
+    const input = document.querySelector('input[name="settingsFile"]');
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(size)], 'huge.json', { type: 'application/json' }));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change'));
+  }, MAX_FILE_BYTES + 1);
+  assert.match(await until(b, () => /أكبر من/.test(document.getElementById('file-status').textContent) && document.getElementById('file-status').textContent, null, 'the size refusal'), /^الملف أكبر من أن يكون ملف إعدادات/);
   await b.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(text) });
   // An import replaces everything: it asks first.
   await until(b, () => !document.getElementById('ask').hidden, null, 'the question');
@@ -370,6 +392,15 @@ test('a recording that does not play is refused when chosen, with the reason', a
     if (taken) assert.match(shown.row, new RegExp(name.replace('.', '\\.')), name + ': ' + shown.msg);
     else assert.match(shown.msg, new RegExp('لا يمكن تشغيل الملف "' + name.replace('.', '\\.') + '"'), name);
   }
+  // Nor is one that comes in a settings file: the file is refused before
+  // the question, and nothing of it is taken.
+  const before = await page.evaluate(() => localStorage.getItem('tovira.settings'));
+  const file = exportText(settings({ prayerMinutes: 15 }), { fajr: { name: 'words.wav', type: 'audio/wav', data: Buffer.from('these are words, not sound\n'.repeat(50)) } }, 101);
+  await page.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(file) });
+  const refused = await until(page, () => document.getElementById('file-status').textContent, null, 'the refusal');
+  assert.equal(refused, 'لا يمكن تشغيل التسجيل "words.wav" في الملف: ليس صوتًا أو صوته تالف، فلم يُستورد منه شيء');
+  assert.equal(await page.isVisible('#ask'), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('tovira.settings')), before);
   await page.close();
 });
 
@@ -432,6 +463,21 @@ test('storage: a recording is written only with a save that succeeds; a cleared 
   assert.match(await page.textContent('#settings-msg'), /^تعذر حفظ الإعدادات \(مساحة التخزين لا تكفي\)$/);
   assert.deepEqual(await kept(), [], 'no recording written by a save that failed');
   await page.evaluate(() => { Storage.prototype.setItem = window.__setItem; });
+  // The store refusing the recording, in the browser's English: the settings
+  // saved first are put back, and the words shown are Arabic.
+  const settingsBefore = await page.evaluate(() => localStorage.getItem('tovira.settings'));
+  await page.fill('[name="iqmin_asr"]', '15');
+  await page.evaluate(() => {
+    window.__put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = () => { throw new DOMException('Failed to write blobs (IOError)', 'UnknownError'); };
+  });
+  await page.click('#settings-save');
+  const said = await until(page, () => /التسجيلات/.test(document.getElementById('settings-msg').textContent) && document.getElementById('settings-msg').textContent, null, 'the refusal');
+  assert.equal(said, 'تعذر حفظ التسجيلات في مخزن المتصفح، ولم يُحفظ شيء');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tovira.settings')), settingsBefore, 'the settings of a failed save are put back');
+  assert.deepEqual(await kept(), []);
+  assert.equal(await page.isVisible('#settings'), true);
+  await page.evaluate(() => { IDBObjectStore.prototype.put = window.__put; });
   // The profile's database cleared under the page: the next save opens it again.
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Storage.clearDataForOrigin', { origin: new URL(page.url()).origin, storageTypes: 'indexeddb' });

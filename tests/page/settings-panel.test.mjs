@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { setup, openPage, hostLog, until } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { BUILT } from '../../page/src/clock.mjs';
+import { exportText } from '../../page/src/settings-file.mjs';
 
 const T0 = BUILT + 10 * 86400000 + 6 * 3600000; // 09:00 in Riyadh
 let env;
@@ -179,6 +180,46 @@ test('reset and "إغلاق البرنامج" ask first; a reset can be taken ba
   await until(page, () => document.getElementById('settings-undo').hidden, null, 'the undo');
   assert.deepEqual(await stored(page), mine);
   assert.equal(await page.inputValue('[name="placeName"]'), 'مسجد');
+  await page.close();
+});
+
+test('a host that does not answer "info" is told in Arabic, not in the bridge\'s words', async () => {
+  const page = await openPage(env, { time: T0, settings: base() });
+  await page.evaluate(() => { window.__host.hold.info = []; });
+  await openPanel(page);
+  await page.clock.runFor(61000);
+  const shown = await until(page, () => document.getElementById('host-info').textContent !== '…' && document.getElementById('host-info').textContent, null, 'the answer');
+  assert.equal(shown, 'لم يُجب البرنامج المضيف عن معلوماته');
+  await page.close();
+});
+
+test('a settings-file import asks first and can be taken back once', async () => {
+  const mine = { ...base(), cityId: 'cairo', method: 'egypt', location: { name: 'مسجد', lat: 30.0444, lon: 31.2357, tz: 'Africa/Cairo' } };
+  const theirs = { ...base(), cityId: 'oslo', method: 'mwl', highLat: 'seventh', location: { name: 'مسجد أوسلو', lat: 59.9139, lon: 10.7522, tz: 'Europe/Oslo' } };
+  const file = { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(exportText(theirs, {}, 101)) };
+  const page = await openPage(env, { time: T0, settings: mine });
+  await openPanel(page);
+  // [answer, the outcome's words, what is stored after, the undo shown]
+  const cases = [['#ask-no', /^لم يُستورد الملف$/, mine, false], ['#ask-yes', /^استُوردت/, theirs, true]];
+  for (const [answer, words, after, undoShown] of cases) {
+    await page.setInputFiles('input[name="settingsFile"]', file);
+    await until(page, () => !document.getElementById('ask').hidden, null, 'the question');
+    await page.click(answer);
+    await until(page, (w) => new RegExp(w).test(document.getElementById('file-status').textContent), words.source, 'the outcome');
+    assert.deepEqual(await stored(page), after, answer);
+    assert.equal(await page.isVisible('#settings-undo'), undoShown, answer);
+  }
+  assert.equal(await page.inputValue('[name="placeName"]'), 'مسجد أوسلو');
+  assert.match(await page.textContent('#settings-undo'), /الاستيراد/);
+  await page.click('#settings-undo');
+  await until(page, () => document.getElementById('settings-undo').hidden, null, 'the undo');
+  assert.deepEqual(await stored(page), mine);
+  assert.equal(await page.inputValue('[name="placeName"]'), 'مسجد');
+  // Once: nothing is left to take back.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('s');
+  assert.equal(await page.isVisible('#settings-undo'), false);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

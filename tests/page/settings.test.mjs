@@ -86,7 +86,7 @@ const VALUES = [
   ['adhkarMinutes', 61, false],
   ['adjust.fajr', 30, true], ['adjust.fajr', -30, true], ['adjust.fajr', 600, false], ['adjust.isha', -31, false],
   ['location.tz', 'Europe/Oslo', true], ['location.tz', '+3', true], ['location.tz', '-4.5', true], ['location.tz', '+05:30', true], ['location.tz', '+14', true],
-  ['location.tz', '+33', false], ['location.tz', 'Mars/Olympus', false], ['location.tz', '', false], ['location.tz', 3, false],
+  ['location.tz', '+05:45', true], ['location.tz', '+33', false], ['location.tz', '+3:75', false], ['location.tz', 'Mars/Olympus', false], ['location.tz', '', false], ['location.tz', 3, false],
   ['location.lat', 59.9, true], ['location.lat', 91, false], ['location.lat', '21.4', false], ['location.lat', null, false], ['location.lon', -180, true], ['location.lon', 181, false],
   ['location.name', 'x'.repeat(120), true], ['location.name', 'x'.repeat(121), false],
   ['method', 'egypt', true], ['method', 'newer-build-method', false], ['method', '__proto__', false], ['highLat', 'twilight', false],
