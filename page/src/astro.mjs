@@ -600,18 +600,25 @@ export function prayerDay(opts, sun = PAGE_SUN) {
   // take the minutes either side of the point midway between them, inside
   // that night.  The day before and the day after settle the same pair the
   // same way.
+  // The mosque's own minutes count as the method's here: an Isha moved later
+  // on the shortest night must not pass the Fajr that ends it.
   const flag = (v) => (v === undefined ? p.ramadan : !!v);
   const before = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, -1), ramadan: flag(opts.ramadanBefore) }, sun);
   const after = orderedDay({ ...p, ...shiftDate(date.year, date.month, date.day, 1), ramadan: flag(opts.ramadanAfter) }, sun);
-  const f = apart(before.exact, day.exact, method);
+  const shown = withAdjustments(method, opts.adjust);
+  const f = apart(before.exact, day.exact, shown);
   if (f) { exact.fajr = f.fajr; by.fajr = by.fajr || rule; }
-  const i = apart(day.exact, after.exact, method);
+  const i = apart(day.exact, after.exact, shown);
   if (i) { exact.isha = i.isha; by.isha = by.isha || rule; }
-  const times = shownTimes(exact, method);
-  if (opts.adjust) {
-    for (const prayer of PRAYERS) times[prayer] += (Number(opts.adjust[prayer]) || 0) * MINUTE;
-  }
-  return { times, exact, rule: by, carried: day.carried };
+  return { times: shownTimes(exact, shown), exact, rule: by, carried: day.carried };
+}
+
+// The method with the mosque's whole-minute adjustments added to its offsets.
+function withAdjustments(method, adjust) {
+  if (!adjust) return method;
+  const offsets = { ...method.offsets };
+  for (const prayer of PRAYERS) offsets[prayer] = (offsets[prayer] || 0) + (Number(adjust[prayer]) || 0);
+  return { ...method, offsets };
 }
 
 // One day by the rule; where the method's own offsets would put its shown

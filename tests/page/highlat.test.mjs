@@ -213,3 +213,32 @@ test('middle, seventh and angle: a share of the night bounds Fajr and Isha', () 
   assert.equal(polar.rule.maghrib, 'lat48');
   assert.equal(polar.times.maghrib, ref.times.maghrib);
 });
+
+test("the mosque's own minutes never put a night's Fajr before its Isha", () => {
+  // Berlin's shortest nights under MWL leave Isha and the next Fajr minutes
+  // apart: an Isha moved later (or a Fajr moved earlier) by the mosque's
+  // adjustment must still leave the Fajr a minute or more after that Isha.
+  const BERLIN = { lat: 52.52, lon: 13.405 };
+  const cases = [
+    { isha: 5 }, { isha: 30 }, { fajr: -30 }, { isha: 30, fajr: -30 }, { isha: -30, fajr: 30 },
+  ];
+  for (const highLat of HIGH_LAT_RULES) {
+    for (const adjust of cases) {
+      let prev = null;
+      for (let i = 0; i < 20; i++) {
+        const date = addDays({ year: 2026, month: 6, day: 12 }, i);
+        const d = prayerDay({ ...BERLIN, ...date, method: 'mwl', highLat, asr: 'shafi', adjust });
+        const label = `${highLat} ${JSON.stringify(adjust)} ${iso(date)}`;
+        if (prev) assert.ok(d.times.fajr - prev.times.isha >= MIN, `${label}: Fajr ${hm(d.times.fajr)}, Isha before it ${hm(prev.times.isha)}`);
+        const t = PRAYERS.map((p) => d.times[p]);
+        assert.ok(t.every((x, j) => j === 0 || x > t[j - 1]), `${label}: ${t.map(hm).join(' ')}`);
+        prev = d;
+      }
+    }
+  }
+  // Where the night has room, the adjustment is the mosque's minutes exactly.
+  const plain = prayerDay({ ...BERLIN, year: 2026, month: 1, day: 15, method: 'mwl', highLat: 'middle', asr: 'shafi' });
+  const moved = prayerDay({ ...BERLIN, year: 2026, month: 1, day: 15, method: 'mwl', highLat: 'middle', asr: 'shafi', adjust: { isha: 5, fajr: -3 } });
+  assert.equal(moved.times.isha - plain.times.isha, 5 * MIN);
+  assert.equal(moved.times.fajr - plain.times.fajr, -3 * MIN);
+});
