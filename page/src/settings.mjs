@@ -193,9 +193,9 @@ export function urlFault(value) {
   if (typeof value !== 'string') return 'رابط غير صحيح';
   if (value === '') return '';
   if (value.length > MAX_URL) return 'الرابط أطول من ' + MAX_URL + ' حرف';
-  if (!/^https:\/\/[!-~]+$/.test(value)) return 'المطلوب رابط يبدأ بـ https://';
+  if (!/^https:\/\/[!-~]+$/.test(value)) return 'المطلوب رابط https';
   try {
-    if (new URL(value).protocol !== 'https:') return 'المطلوب رابط يبدأ بـ https://';
+    if (new URL(value).protocol !== 'https:') return 'المطلوب رابط https';
   } catch (e) {
     return 'رابط غير صحيح';
   }

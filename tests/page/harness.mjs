@@ -86,6 +86,9 @@ function standIn(cfg) {
   // Seeded once per tab, so that a reload finds what the page saved.
   if (cfg.settings && !sessionStorage.getItem('seeded')) {
     localStorage.setItem('tovira.settings', JSON.stringify(cfg.settings));
+    // A screen set up afresh: no source applied, nothing sounded yet.
+    localStorage.removeItem('tovira.remote');
+    localStorage.removeItem('tovira.heard');
     sessionStorage.setItem('seeded', '1');
   }
   if (cfg.desk) window.__DESK_WIN = 1;

@@ -34,6 +34,12 @@ const WRITTEN_BEFORE = {
   ramadan: { enabled: true, imsakMinutes: 10 }, standby: { enabled: false, afterIshaMinutes: 60, beforeFajrMinutes: 45 },
   timetable: {}, overrides: {}, rotation: -1,
 };
+// Keys added since, each with the default an object stored without it takes:
+// the screen's source from afar, its role and the fleet's heartbeat.
+const ADDED_SINCE = {
+  remoteKind: 'off', remoteUrls: ['', '', ''], remoteSig: 'none', remoteKeys: ['', ''], remoteMosque: '',
+  role: 'main', fleetPing: '', screenId: '',
+};
 
 const clone = (o) => JSON.parse(JSON.stringify(o));
 function set(obj, path, value) {
@@ -51,7 +57,7 @@ function memoryStorage(text) {
 }
 
 test('what the current build stores keeps its meaning, and every key has a default that passes its own check', () => {
-  assert.deepEqual(defaultSettings(), WRITTEN_BEFORE);
+  assert.deepEqual(defaultSettings(), { ...WRITTEN_BEFORE, ...ADDED_SINCE });
   const custom = clone(WRITTEN_BEFORE);
   Object.assign(custom, { cityId: 'custom', method: 'isna', highLat: 'angle', volume: 35, prayerMinutes: 12.5, digits: 'latn' });
   custom.location = { name: 'مسجد النور', lat: 51.5, lon: -0.12, tz: 'Europe/London' };
@@ -62,10 +68,10 @@ test('what the current build stores keeps its meaning, and every key has a defau
   for (const stored of [WRITTEN_BEFORE, custom]) {
     const r = checkSettings(clone(stored));
     assert.deepEqual(r.refused, []);
-    assert.deepEqual(r.settings, stored);
+    assert.deepEqual(r.settings, { ...stored, ...ADDED_SINCE });
     const storage = memoryStorage();
     assert.equal(saveSettings(storage, r.settings), true);
-    assert.deepEqual(loadChecked(storage), { settings: stored, refused: [] });
+    assert.deepEqual(loadChecked(storage), { settings: { ...stored, ...ADDED_SINCE }, refused: [] });
   }
   for (const [path, d] of Object.entries(DESCRIPTION)) assert.equal(fault(path, get(defaultSettings(), path)), '', path);
 });
@@ -137,7 +143,7 @@ test('what a newer build wrote is kept aside and reported, never applied, never 
   // Damaged or foreign stored text: the defaults, and a word about it.
   for (const text2 of ['{broken', '[1,2]', '"text"', 'null', '42']) {
     const r = loadChecked(memoryStorage(text2));
-    assert.deepEqual(r.settings, WRITTEN_BEFORE, text2);
+    assert.deepEqual(r.settings, { ...WRITTEN_BEFORE, ...ADDED_SINCE }, text2);
   }
   assert.equal(loadChecked(memoryStorage('{broken')).refused.length, 1);
   assert.deepEqual(loadChecked(memoryStorage()).refused, []);
