@@ -53,6 +53,15 @@ test('the template\'s tabs read cleanly, name every key a source may set, and gi
   assert.ok(!locked.includes('volume'), 'a key left empty stays the screen\'s');
 });
 
+test('the organisation\'s example document reads cleanly for its mosque', () => {
+  const text = fs.readFileSync(path.join(ROOT, 'docs', 'template', 'mosque.json'), 'utf8');
+  const { settings, locked, read } = judge(jsonScreen({ remoteMosque: 'example-mosque-1' }), [text]);
+  assert.equal(read.serial, 1);
+  assert.deepEqual(settings.iqama.isha, { mode: 'fixed', minutes: 20, time: '20:00' });
+  assert.deepEqual(settings.announcements[1].roles, ['women']);
+  assert.ok(locked.includes('jumuah.iqama.time') && !locked.includes('iqama.isha.minutes'));
+});
+
 const SETTINGS_HEAD = 'key,value\r\nschema,1\r\n';
 const NEWS_HEAD = 'text,from,to,roles\r\n';
 const TABLE = template('timetable');
