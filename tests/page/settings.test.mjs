@@ -184,3 +184,15 @@ test('zones given as a fixed offset are told apart (they keep no summer time)', 
     assert.equal(fixedOffsetZone(tz), fixed, tz);
   }
 });
+
+test('keys named like the object machinery ("__proto__", "constructor") are refused and reported, never taken', () => {
+  for (const text of ['{"__proto__":{"volume":0}}', '{"constructor":{"volume":0}}', '{"iqama":{"__proto__":{"minutes":1}}}', '{"toString":1}']) {
+    const stored = { ...clone(WRITTEN_BEFORE), ...JSON.parse(text) };
+    if (text.includes('iqama')) stored.iqama = { ...clone(WRITTEN_BEFORE.iqama), ...JSON.parse(text).iqama };
+    const r = checkSettings(stored);
+    assert.equal(r.refused.length, 1, text);
+    assert.match(r.refused[0].key, /__proto__|constructor|toString/, text);
+    assert.equal(r.settings.volume, 100, text);
+    assert.equal(Object.getPrototypeOf(r.settings), Object.prototype, text);
+  }
+});
