@@ -6,7 +6,7 @@
 // stay this screen's own, and so do the screen's own keys (PER_SCREEN).
 
 import { parseReply } from './bridge.mjs';
-import { DESCRIPTION, PER_SCREEN, checkSettings, refusedText, fault } from './settings.mjs';
+import { DESCRIPTION, PER_SCREEN, CITIES, checkSettings, refusedText, fault } from './settings.mjs';
 import { ROLES, goodRoles } from './announcements.mjs';
 import { parseTimetableCsv, cleanDays, parseDate, dateOrder, isoDate, parseTime, dateOfIso } from './timetable.mjs';
 import { zoneParts, digits } from './calendar.mjs';
@@ -371,12 +371,24 @@ export function mergeRemote(current, remote) {
   const given = LOCATION.filter((k) => k in remote.values);
   // The place is one thing: all of it from the source, or none.
   if (given.length && given.length < LOCATION.length) throw new SheetError('الموقع ناقص في المصدر: يُعطى خط العرض وخط الطول والمنطقة الزمنية معًا');
-  for (const [path, value] of Object.entries(remote.values)) {
+  const values = { ...remote.values };
+  // A city of the list names its place: given alone it brings it, given
+  // with a place it must be that place.
+  const city = CITIES.find((c) => c.id === values.cityId);
+  if (city && given.length) {
+    if (city.lat !== values['location.lat'] || city.lon !== values['location.lon'] || city.tz !== values['location.tz']) {
+      throw new SheetError('المدينة في المصدر (' + city.id + ') لا توافق الموقع الذي فيه: اترك المدينة فارغة أو اكتب custom');
+    }
+  } else if (city) {
+    Object.assign(values, { 'location.lat': city.lat, 'location.lon': city.lon, 'location.tz': city.tz });
+    if (!('location.name' in values)) values['location.name'] = city.name;
+  }
+  for (const [path, value] of Object.entries(values)) {
     setPath(merged, path, value);
     locked.push(path);
   }
   // A city that is not the place the source gives is no city at all.
-  if (given.length && !('cityId' in remote.values)) {
+  if (given.length && !('cityId' in values)) {
     merged.cityId = 'custom';
     locked.push('cityId');
   }

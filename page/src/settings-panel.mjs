@@ -7,7 +7,7 @@ import { parseReply } from './bridge.mjs';
 import { METHODS } from './astro.mjs';
 import { zoneParts, digits } from './calendar.mjs';
 import { daySchedule } from './schedule.mjs';
-import { CITIES, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
+import { CITIES, PER_SCREEN, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
 import { SLOTS } from './sounds.mjs';
 import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
@@ -300,7 +300,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
       'location.name': 'placeName', 'location.lat': 'lat', 'location.lon': 'lon', 'location.tz': 'tz',
       digits: 'digitStyle', 'jumuah.quietMinutes': 'jumuahQuiet', 'ramadan.imsakMinutes': 'imsakMinutes',
       'standby.afterIshaMinutes': 'standbyAfter', 'standby.beforeFajrMinutes': 'standbyBefore',
-      remoteUrls: 'remoteUrl0', remoteKeys: 'remoteKey0',
+      remoteUrls: 'remoteUrl0', remoteKeys: 'remoteKey0', cityId: 'city',
+      'jumuah.enabled': 'jumuahOn', 'ramadan.enabled': 'ramadanOn', 'standby.enabled': 'standbyOn',
     }[key];
     if (named) return f[named];
     let m = /^adjust\.(\w+)$/.exec(key);
@@ -309,6 +310,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     if (m) return f[{ mode: 'iqmode_', minutes: 'iqmin_', time: 'iqtime_' }[m[2]] + (m[1] || 'jumuah')];
     m = /^sound\.(\w+)$/.exec(key);
     if (m) return f['sound_' + m[1]];
+    m = /^iqamaSounds\.(\w+)$/.exec(key);
+    if (m) return f['iqsound_' + m[1]];
     m = /^announcements\.(\d+)$/.exec(key);
     if (m) return doc.querySelectorAll('#news-list .news-text')[Number(m[1])] || null;
     return f[key] && f[key].tagName ? f[key] : null;
@@ -416,11 +419,13 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     const changes = {};
     for (const slot of SLOTS) changes[slot] = recordings[slot] || null;
     keepForUndo('الاستيراد');
-    // A settings file sets up other screens alike; each keeps its own place
-    // and its own id for the fleet's heartbeat.
+    // A settings file sets up other screens alike; each keeps its own source,
+    // place in the mosque and id for the fleet's heartbeat.
     const own = getSettings();
+    const taken = { ...s };
+    for (const k of PER_SCREEN) taken[k] = own[k];
     try {
-      await commit({ ...s, role: own.role, screenId: own.screenId }, changes);
+      await commit(taken, changes);
     } catch (e) {
       undo = null;
       throw e;

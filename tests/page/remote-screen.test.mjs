@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { setup, openPage, hostLog, until } from './harness.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { POLL_MS, STALE_MS, PING_MAX_MS } from '../../page/src/remote.mjs';
+import { exportText } from '../../page/src/settings-file.mjs';
 
 // 09:00 in Riyadh on Thursday 10 December 2026 (Dhuhr's adhan about 11:50).
 const T0 = Date.UTC(2026, 11, 10, 6, 0);
@@ -106,7 +107,7 @@ test('a hostile or careless body set changes nothing on the screen, and the sett
 });
 
 test('the keys the source sets are locked in the settings with their source; the others stay the screen\'s', async () => {
-  files = { 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,35\r\n', 'tab1.csv': NEWS_HEAD + 'درس الفقه بعد العشاء,,,\r\n' };
+  files = { 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,35\r\ncityId,riyadh\r\n', 'tab1.csv': NEWS_HEAD + 'درس الفقه بعد العشاء,,,\r\n' };
   const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
   await until(page, () => window.__host.remoteOk.length === 1, null, 'applied');
   await page.clock.runFor(1000);
@@ -115,6 +116,9 @@ test('the keys the source sets are locked in the settings with their source; the
   assert.equal(await page.$eval(dhuhr, (el) => el.disabled), true);
   assert.equal(await page.$eval(dhuhr, (el) => el.nextElementSibling.textContent), 'يضبطه المصدر: docs.example/spreadsheets/d/e/X/pub');
   assert.equal(await page.$eval('#fs-news textarea', (el) => el.disabled), true);
+  // A city brings its place: both locked.
+  for (const f of ['city', 'lat', 'lon', 'tz', 'placeName']) assert.equal(await page.$eval('[name="' + f + '"]', (el) => el.disabled), true, f);
+  assert.equal(await page.inputValue('[name="placeName"]'), 'الرياض');
   assert.equal(await page.$eval('[name="iqmin_asr"]', (el) => el.disabled), false);
   assert.equal(await page.$eval('[name="tableFile"]', (el) => el.disabled), false, 'the table tab has no address: the table stays the screen\'s');
   const text = await page.textContent('#remote-status');
@@ -130,8 +134,25 @@ test('the keys the source sets are locked in the settings with their source; the
   assert.equal(s.iqama.asr.minutes, 25);
   assert.equal(s.iqama.dhuhr.minutes, 35);
   assert.deepEqual(s.announcements, [{ text: 'درس الفقه بعد العشاء', from: '', to: '' }]);
-  // Off, nothing is locked any more and the values stay.
+  assert.equal(s.location.name, 'الرياض');
+  // Another screen's settings file (of a screen without a source): taken but
+  // for the source's keys and this screen's own source, role and id.
+  const file = exportText({ ...defaultSettings(), volume: 30, role: 'entrance', screenId: 'aaaaaaaaaaaaaaaa', iqama: { ...defaultSettings().iqama, dhuhr: { mode: 'after', minutes: 5, time: '13:00' } } }, {}, 101);
+  await page.evaluate(() => {
+    const st = JSON.parse(localStorage.getItem('tovira.settings'));
+    localStorage.setItem('tovira.settings', JSON.stringify({ ...st, role: 'women', screenId: 'bbbbbbbbbbbbbbbb' }));
+  });
+  await page.reload();
   await page.keyboard.press('s');
+  await page.setInputFiles('input[name="settingsFile"]', { name: 'tovira-settings.json', mimeType: 'application/json', buffer: Buffer.from(file) });
+  await until(page, () => !document.getElementById('ask').hidden, null, 'the question');
+  await page.click('#ask-yes');
+  await until(page, () => /استُوردت/.test(document.getElementById('file-status').textContent), null, 'the import');
+  const imported = await stored(page);
+  assert.deepEqual([imported.volume, imported.iqama.dhuhr.minutes, imported.location.name, imported.role, imported.screenId, imported.remoteKind, imported.remoteUrls],
+    [30, 35, 'الرياض', 'women', 'bbbbbbbbbbbbbbbb', 'sheet', URLS]);
+  assert.equal(await page.$eval(dhuhr, (el) => el.disabled), true, 'still locked after the import');
+  // Off, nothing is locked any more and the values stay.
   await page.selectOption('[name="remoteKind"]', 'off');
   await page.click('#settings-save');
   await page.keyboard.press('s');

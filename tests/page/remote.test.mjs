@@ -93,6 +93,8 @@ test('a careless or hostile sheet is refused whole, with the reason', () => {
     ['out of range', SETTINGS_HEAD + 'iqama.dhuhr.minutes,500\r\n', TABLE, NEWS_HEAD, /من 0 إلى 120/],
     ['a method this build lacks', SETTINGS_HEAD + 'method,martian\r\n', TABLE, NEWS_HEAD, /لا تعرفها/],
     ['half a place', SETTINGS_HEAD + 'location.lat,30\r\n', TABLE, NEWS_HEAD, /الموقع ناقص/],
+    ['a city that is not the place given', SETTINGS_HEAD + 'cityId,cairo\r\nlocation.lat,30\r\nlocation.lon,31\r\nlocation.tz,Africa/Cairo\r\n', TABLE, NEWS_HEAD, /لا توافق الموقع/],
+    ['a city this build lacks', SETTINGS_HEAD + 'cityId,atlantis\r\n', TABLE, NEWS_HEAD, /cityId = atlantis/],
     ['an unknown screen', SETTINGS_HEAD, TABLE, NEWS_HEAD + 'x,,,kitchen\r\n', /شاشة غير معروفة "kitchen"/],
     ['a date that is none', SETTINGS_HEAD, TABLE, NEWS_HEAD + 'x,31/02/2027,,\r\n', /تاريخ غير مفهوم/],
     ['an announcement ending before it starts', SETTINGS_HEAD, TABLE, NEWS_HEAD + 'x,2027-02-01,2027-01-01,\r\n', /ينتهي قبل أن يبدأ/],
@@ -115,6 +117,10 @@ test('what a spreadsheet publishes of good cells is read as the settings mean it
   assert.equal(settings.location.name, 'Masjid An-Nur, Leeds');
   assert.deepEqual(settings.announcements, [{ text: 'Two lines in one cell, with a comma', from: '2027-01-12', to: '2027-01-13', roles: ['women', 'main'] }]);
   assert.ok(!locked.includes('volume'));
+  // A city of the list alone brings its place, and locks it.
+  const cairo = judge(s, [SETTINGS_HEAD + 'cityId,cairo\r\n', TABLE, NEWS_HEAD]);
+  assert.deepEqual(cairo.settings.location, { name: 'القاهرة', lat: 30.0444, lon: 31.2357, tz: 'Africa/Cairo' });
+  assert.ok(['cityId', 'location.lat', 'location.tz', 'location.name'].every((k) => cairo.locked.includes(k)));
   // The sheet's tabs left without an address are neither read nor locked.
   const two = { ...s, remoteUrls: ['https://d.example/s', '', ''] };
   assert.deepEqual(tabsOf(two), ['settings']);
