@@ -476,12 +476,19 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
   // The last body set refused by the page, not read again until it changes.
   let refusedMark = '';
   const listeners = [];
+  let savedText = JSON.stringify(state);
 
   const sourceKey = (s) => JSON.stringify([s.remoteKind, s.remoteUrls, s.remoteSig, s.remoteKeys, s.remoteMosque]);
 
-  function changed() {
-    saveState(storage, state);
+  // Written, and told to the settings, only when something changed: a poll
+  // that finds nothing new costs no write.
+  function changed(told = false) {
     showMark();
+    const text = JSON.stringify(state);
+    if (text !== savedText) {
+      savedText = text;
+      saveState(storage, state);
+    } else if (!told) return;
     for (const f of listeners) f();
   }
 
@@ -563,14 +570,18 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     try {
       sendConfig();
       const s = getSettings();
+      // Without a source there is nothing to ask about.
+      if (s.remoteKind === 'off') return;
       const r = parseReply(await bridge.call('remotestate'));
       if (!r) return;
+      // The host's news (an error, a check) is the settings' to show.
+      const hostNews = JSON.stringify(r) !== JSON.stringify(host);
       host = r;
       if (Number(r.checked) > state.checked) state.checked = Number(r.checked);
-      if (s.remoteKind === 'off' || r.kind !== s.remoteKind || !(r.rev > 0) || !Array.isArray(r.files)) { changed(); return; }
+      if (r.kind !== s.remoteKind || !(r.rev > 0) || !Array.isArray(r.files)) { changed(hostNews); return; }
       const mark = markOf(r);
       // Files from before the host took this source: their number tells.
-      if (mark === state.mark || mark === refusedMark || r.files.length !== tabsOf(s).length) { changed(); return; }
+      if (mark === state.mark || mark === refusedMark || r.files.length !== tabsOf(s).length) { changed(hostNews); return; }
       try {
         await take(r, s);
       } catch (e) {
