@@ -475,10 +475,13 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
   let busy = false;
   // The last body set refused by the page, not read again until it changes.
   let refusedMark = '';
+  let judgedWith = '';
   const listeners = [];
   let savedText = JSON.stringify(state);
 
-  const sourceKey = (s) => JSON.stringify([s.remoteKind, s.remoteUrls, s.remoteSig, s.remoteKeys, s.remoteMosque]);
+  // What makes another source: its kind and its addresses (a new key or
+  // mosque id checks the same source otherwise).
+  const sourceKey = (s) => JSON.stringify([s.remoteKind, s.remoteUrls]);
 
   // Written, and told to the settings, only when something changed: a poll
   // that finds nothing new costs no write.
@@ -492,12 +495,18 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     for (const f of listeners) f();
   }
 
-  // A new source (or none) starts afresh: nothing of it is locked, and no
-  // serial of another source's counts.
+  // A new source (or none) starts afresh: nothing is locked until it is
+  // applied, and its silence counts from now. The serials taken stay: a
+  // source moved to another address goes on counting, and a replay through
+  // another address is still a replay.
   function noteSource(s) {
+    // A body refused for this screen's settings (another mosque's id) is
+    // judged again once they change.
+    const judge = JSON.stringify([s.remoteSig, s.remoteKeys, s.remoteMosque]);
+    if (judge !== judgedWith) { judgedWith = judge; refusedMark = ''; }
     const key = sourceKey(s);
     if (state.source === key) return;
-    state = { ...emptyState(), source: key, since: s.remoteKind === 'off' ? 0 : clock.now() };
+    state = { ...emptyState(), source: key, since: s.remoteKind === 'off' ? 0 : clock.now(), serial: state.serial, mark: state.mark };
     refusedMark = '';
     changed();
   }
@@ -526,7 +535,8 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     if (typeof name !== 'string' || !/^remote\/[A-Za-z0-9._-]{1,64}$/.test(name)) throw new SheetError('اسم ملف غير صحيح من البرنامج المضيف');
     let res;
     try {
-      res = await win.fetch(new win.URL(name, win.location.href).href, { cache: 'no-store' });
+      // The host serves its app folder at the root of the page's origin.
+      res = await win.fetch(new win.URL('/' + name, win.location.href).href, { cache: 'no-store' });
     } catch (e) {
       throw new SheetError('تعذرت قراءة ما حفظه البرنامج المضيف من المصدر');
     }
@@ -643,11 +653,11 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
   }
 
   // After settings were kept on this screen: a changed source goes to the
-  // host at once, and is asked about at once.
+  // host at once, and what the host holds is judged again at once (by a
+  // mosque id put right, say).
   function settingsChanged() {
-    const before = sentConfig;
     sendConfig();
-    if (sentConfig !== before) poll();
+    poll();
     showMark();
   }
 

@@ -213,6 +213,22 @@ test('a replayed serial and another mosque\'s document are refused, even by a sc
   await fresh.close();
 });
 
+test('a document refused for this screen\'s mosque id is taken once the id is put right in the settings', async () => {
+  files = { 'doc.json': mosqueDoc(3, { mosque: 'm2' }) };
+  const page = await openPage(env, { time: T0, settings: jsonScreen(), remoteState: jsonState(1) });
+  await until(page, () => { const s = window.toviraRemote.status(); return s.error && /لمسجد آخر/.test(s.error.text); }, null, 'refused');
+  await page.keyboard.press('s');
+  assert.match(await page.textContent('#remote-status'), /آخر خطأ: المستند لمسجد آخر \(m2\)/);
+  await page.fill('[name="remoteMosque"]', 'm2');
+  await page.click('#settings-save');
+  await until(page, () => window.__host.remoteOk.length === 1, null, 'applied');
+  assert.deepEqual(await remoteOk(page), ['1:3']);
+  const sent = (await hostLog(page)).filter((m) => /\|remote:/.test(m));
+  assert.equal(sent.length, 1, 'a new mosque id is nothing the host fetches by');
+  assert.deepEqual(JSON.parse(sent[0].slice(sent[0].indexOf(':') + 1)), { kind: 'json', urls: ['https://org.example/mosques/m1.json'], sig: 'detached', keys: [KEY], ping: '' });
+  await page.close();
+});
+
 const played = (page, file) => page.evaluate((f) => window.__host.played.filter((p) => p.src === f).length, file);
 const iqamaAt = (time) => SETTINGS_HEAD + 'iqama.dhuhr.mode,fixed\r\niqama.dhuhr.time,' + time + '\r\n';
 
