@@ -172,14 +172,17 @@ function columns(rows, need, words, what) {
   return at;
 }
 
-const YES = ['true', 'yes', '1', 'نعم'];
-const NO = ['false', 'no', '0', 'لا'];
+const YES = ['true', 'yes', '1', 'نعم', 'صحيح'];
+const NO = ['false', 'no', '0', 'لا', 'خطأ'];
+
+// A spreadsheet set to Arabic may write its numbers in Arabic-Indic digits.
+const western = (text) => text.replace(/[\u0660-\u0669\u06F0-\u06F9]/g, (d) => String((d.charCodeAt(0) & 0xf) % 10));
 
 // A cell's text as the value its key takes: numbers and yes/no read as
 // such, a time in the spreadsheet's forms read as "HH:MM"; anything else
 // stays text, for the settings' check to judge.
 function typedValue(kind, text) {
-  if (kind === 'int' || kind === 'number') return /^[+-]?\d+(\.\d+)?$/.test(text) ? Number(text) : text;
+  if (kind === 'int' || kind === 'number') return /^[+-]?\d+(\.\d+)?$/.test(western(text)) ? Number(western(text)) : text;
   if (kind === 'bool') {
     const t = text.toLowerCase();
     return YES.includes(t) ? true : NO.includes(t) ? false : text;

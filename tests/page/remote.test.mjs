@@ -108,12 +108,13 @@ test('a careless or hostile sheet is refused whole, with the reason', () => {
 test('what a spreadsheet publishes of good cells is read as the settings mean it', () => {
   const s = sheetScreen();
   const { settings, locked } = judge(s, [
-    SETTINGS_HEAD + 'iqama.dhuhr.mode,fixed\r\niqama.dhuhr.time,1:30:00 PM\r\njumuah.enabled,FALSE\r\nlocation.name,"Masjid An-Nur, Leeds"\r\nvolume,\r\n',
+    SETTINGS_HEAD + 'iqama.dhuhr.mode,fixed\r\niqama.dhuhr.time,1:30:00 PM\r\njumuah.enabled,FALSE\r\nlocation.name,"Masjid An-Nur, Leeds"\r\nvolume,\r\niqama.fajr.minutes,٣٠\r\n',
     TABLE,
     NEWS_HEAD + '"Two lines\nin one cell, with a comma",12/01/2027,13/01/2027,women main\r\n',
   ]);
   assert.deepEqual(settings.iqama.dhuhr, { mode: 'fixed', minutes: 20, time: '13:30' });
   assert.equal(settings.jumuah.enabled, false);
+  assert.equal(settings.iqama.fajr.minutes, 30);
   assert.equal(settings.location.name, 'Masjid An-Nur, Leeds');
   assert.deepEqual(settings.announcements, [{ text: 'Two lines in one cell, with a comma', from: '2027-01-12', to: '2027-01-13', roles: ['women', 'main'] }]);
   assert.ok(!locked.includes('volume'));
