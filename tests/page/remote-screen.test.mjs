@@ -102,6 +102,10 @@ test('a hostile or careless body set changes nothing on the screen, and the sett
   // The last error stands in the settings, in words.
   await page.keyboard.press('s');
   assert.match(await page.textContent('#remote-status'), /آخر خطأ: توقيع المستند غير صحيح/);
+  // The open settings follow the host's news.
+  await setRemote(page, sheetState(rev, { error: 'tls', errorAt: T0 + 3 * 3600000 }));
+  await page.clock.runFor(POLL_MS);
+  await until(page, () => /آخر خطأ: تعذر الاتصال الآمن/.test(document.getElementById('remote-status').textContent), null, 'the new error shown');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
