@@ -194,8 +194,14 @@ export function urlFault(value) {
   if (value === '') return '';
   if (value.length > MAX_URL) return 'الرابط أطول من ' + MAX_URL + ' حرف';
   if (!/^https:\/\/[!-~]+$/.test(value)) return 'المطلوب رابط https';
+  // What a URL never carries unescaped, and a fragment, which never reaches
+  // the server: the host refuses them too.
+  if (/["<>\\^`{|}#]/.test(value)) return 'في الرابط حرف لا يصح فيه';
   try {
-    if (new URL(value).protocol !== 'https:') return 'المطلوب رابط https';
+    const url = new URL(value);
+    if (url.protocol !== 'https:') return 'المطلوب رابط https';
+    // A name and password before the host would be sent along.
+    if (url.username || url.password || /^https:\/\/[^/?]*@/.test(value)) return 'لا يُكتب في الرابط اسم مستخدم ولا كلمة مرور';
   } catch (e) {
     return 'رابط غير صحيح';
   }
