@@ -59,6 +59,17 @@ test('a change of the source shows within one poll, and the host is told the sou
   await page.clock.runFor(1000);
   assert.equal(await page.textContent('#news-text'), 'صلاة الاستسقاء غدًا');
   assert.deepEqual(await remoteOk(page), ['1:0', '2:0']);
+  // Files of another kind than this screen's source (the host's set from
+  // before a change of source) are not read as this source's.
+  files = { ...files, 'doc.json': JSON.stringify({ mosque: 'm1', serial: 9, issued: '2026-12-10T05:00:00Z', settings: { volume: 5 } }) };
+  await setRemote(page, sheetState(3, { kind: 'json', files: ['remote/doc.json', 'remote/tab1.csv'] }));
+  const asked = (await hostLog(page)).filter((m) => /\|remotestate$/.test(m)).length;
+  await page.clock.runFor(POLL_MS);
+  await until(page, (n) => window.__host.log.filter((e) => /\|remotestate$/.test(e.msg)).length > n, asked, 'the next poll');
+  await page.clock.runFor(1000);
+  assert.deepEqual(await remoteOk(page), ['1:0', '2:0']);
+  assert.equal((await stored(page)).volume, 100);
+  assert.equal((await status(page)).error, null);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
