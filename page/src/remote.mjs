@@ -482,6 +482,7 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
   let judgedWith = '';
   const listeners = [];
   let savedText = JSON.stringify(state);
+  const markOf = (r) => r.rev + ':' + r.changed;
 
   // What makes another source: its kind and its addresses (a new key or
   // mosque id checks the same source otherwise).
@@ -511,7 +512,9 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     const key = sourceKey(s);
     if (state.source === key) return;
     state = { ...emptyState(), source: key, since: s.remoteKind === 'off' ? 0 : clock.now(), serial: state.serial, mark: state.mark };
-    refusedMark = '';
+    // The set the host holds now is the old source's: it stays there until
+    // the new source gives one.
+    refusedMark = host ? markOf(host) : '';
     changed();
   }
 
@@ -575,8 +578,6 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     bridge.call('remoteok', r.rev + ':' + read.serial);
     return true;
   }
-
-  const markOf = (r) => r.rev + ':' + r.changed;
 
   async function poll() {
     if (!bridge.enabled || busy) return;

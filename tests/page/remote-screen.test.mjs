@@ -121,6 +121,25 @@ test('a hostile or careless body set changes nothing on the screen, and the sett
   await page.close();
 });
 
+test('after a change of source the host\'s old set is not read as the new source\'s; the new one is taken', async () => {
+  files = { 'tab0.csv': '<html>old sheet, gone</html>', 'tab1.csv': NEWS_HEAD };
+  const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
+  await until(page, () => window.toviraRemote.status().error, null, 'the old set refused');
+  await page.keyboard.press('s');
+  await page.fill('[name="remoteUrl0"]', 'https://docs.example/spreadsheets/d/e/NEW/pub?gid=0&single=true&output=csv');
+  await page.click('#settings-save');
+  await until(page, () => /NEW/.test(window.__host.remoteConfig.urls[0]), null, 'the new source told');
+  await page.clock.runFor(POLL_MS);
+  await page.clock.runFor(POLL_MS);
+  assert.equal((await status(page)).error, null, 'the old set is not judged again');
+  files = { 'tab0.csv': SETTINGS_HEAD + 'volume,45\r\n', 'tab1.csv': NEWS_HEAD };
+  await setRemote(page, sheetState(2));
+  await page.clock.runFor(POLL_MS);
+  await until(page, () => window.__host.remoteOk.length === 1, null, 'the new set applied');
+  assert.equal((await stored(page)).volume, 45);
+  await page.close();
+});
+
 test('the keys the source sets are locked in the settings with their source; the others stay the screen\'s', async () => {
   files = { 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,35\r\ncityId,riyadh\r\n', 'tab1.csv': NEWS_HEAD + 'درس الفقه بعد العشاء,,,\r\n' };
   const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
