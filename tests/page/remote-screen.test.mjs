@@ -324,16 +324,19 @@ test('after 48 hours without a successful check the screen shows a small mark, a
   await page.close();
 });
 
-test('two screens of one source show the announcements named for their role', async () => {
-  files = { 'tab0.csv': SETTINGS_HEAD, 'tab1.csv': NEWS_HEAD + 'درس للرجال,,,main\r\nدرس للنساء,,,women\r\n' };
+test('two screens of one source show its times and iqamas, and the announcements named for their role', async () => {
+  files = { 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,33\r\nmethod,mwl\r\n', 'tab1.csv': NEWS_HEAD + 'درس للرجال,,,main\r\nدرس للنساء,,,women\r\n' };
   const other = await env.freshProfile();
   await serveRemote(other.context);
   const main = await openPage(env, { time: T0, settings: screen({ role: 'main' }), remoteState: sheetState(1) });
-  const women = await openPage(other, { time: T0, settings: screen({ role: 'women' }), remoteState: sheetState(1) });
+  const women = await openPage(other, { time: T0, settings: screen({ role: 'women', method: 'egypt', iqama: { ...defaultSettings().iqama, dhuhr: { mode: 'after', minutes: 5, time: '13:00' } } }), remoteState: sheetState(1) });
   for (const p of [main, women]) {
     await until(p, () => window.__host.remoteOk.length === 1, null, 'applied');
     await p.clock.runFor(1000);
   }
+  // The same times and iqamas on both, the source's.
+  assert.equal(await women.textContent('#prayers'), await main.textContent('#prayers'));
+  assert.equal((await stored(women)).method, 'mwl');
   assert.equal(await main.textContent('#news-text'), 'درس للرجال');
   assert.equal(await women.textContent('#news-text'), 'درس للنساء');
   // Both keep the whole list; only what shows differs.
