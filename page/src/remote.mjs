@@ -561,6 +561,11 @@ export function createRemote({ win, bridge, clock, getSettings, commit, build })
     const tabs = tabsOf(s);
     const texts = [];
     for (const name of r.files) texts.push(await fetchText(name));
+    // The host replaces its set whole, but may have done so while the files
+    // were read one after the other: then they are read again at the next
+    // poll, never a mix of two sets.
+    const again = parseReply(await bridge.call('remotestate'));
+    if (!again || markOf(again) !== markOf(r)) return false;
     const read = readSource(s, tabs, texts, { floor: r.floor, own: state.serial, now: clock.now() });
     const { settings, locked } = mergeRemote(s, read);
     // Settings changed on this screen meanwhile win the race: judged again

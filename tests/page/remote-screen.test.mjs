@@ -22,9 +22,13 @@ const NEWS_HEAD = 'text,from,to,roles\r\n';
 let env;
 // What the host holds under remote/, by name, for every page of the test.
 let files = {};
+// Called as each file is asked for; what it returns, if anything, is the answer.
+let onFetch = null;
 async function serveRemote(context) {
-  await context.route('**/remote/**', (route) => {
+  await context.route('**/remote/**', async (route) => {
     const name = new URL(route.request().url()).pathname.split('/').pop();
+    const body = onFetch ? await onFetch(name) : undefined;
+    if (body !== undefined) return route.fulfill({ status: 200, body, contentType: 'text/plain; charset=utf-8' });
     if (!(name in files)) return route.fulfill({ status: 404, body: '' });
     return route.fulfill({ status: 200, body: files[name], contentType: 'text/plain; charset=utf-8' });
   });
@@ -118,6 +122,35 @@ test('a hostile or careless body set changes nothing on the screen, and the sett
   await page.clock.runFor(POLL_MS);
   await until(page, () => /آخر خطأ: تعذر الاتصال الآمن/.test(document.getElementById('remote-status').textContent), null, 'the new error shown');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a set the host replaces while the page reads it is read again whole, never mixed', async () => {
+  files = { 'tab0.csv': SETTINGS_HEAD + 'volume,10\r\n', 'tab1.csv': NEWS_HEAD + 'القديم,,,\r\n' };
+  const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
+  await until(page, () => window.__host.remoteOk.length === 1, null, 'the first set');
+  files = { ...files, 'tab0.csv': SETTINGS_HEAD + 'volume,20\r\n' };
+  // The host stores set 3 while the page reads set 2: the page gets set 2's
+  // first file and set 3's second.
+  onFetch = async (name) => {
+    if (name !== 'tab0.csv') return undefined;
+    onFetch = null;
+    const old = files['tab0.csv'];
+    files = { 'tab0.csv': SETTINGS_HEAD + 'volume,30\r\n', 'tab1.csv': NEWS_HEAD + 'الجديد,,,\r\n' };
+    await setRemote(page, sheetState(3));
+    return old;
+  };
+  await setRemote(page, sheetState(2));
+  const asks = () => page.evaluate(() => window.__host.log.filter((e) => /\|remotestate$/.test(e.msg)).length);
+  const before = await asks();
+  await page.clock.runFor(POLL_MS);
+  // The poll, and its question again after reading the files.
+  await until(page, (n) => window.__host.log.filter((e) => /\|remotestate$/.test(e.msg)).length >= n + 2, before, 'the check after reading');
+  await page.clock.runFor(POLL_MS);
+  await until(page, () => window.__host.remoteOk.length === 2, null, 'the whole new set');
+  assert.deepEqual(await remoteOk(page), ['1:0', '3:0']);
+  const s = await stored(page);
+  assert.deepEqual([s.volume, s.announcements[0].text], [30, 'الجديد']);
   await page.close();
 });
 
