@@ -202,6 +202,12 @@ test('the keys the source sets are locked in the settings with their source; the
   assert.equal(s.iqama.dhuhr.minutes, 35);
   assert.deepEqual(s.announcements, [{ text: 'درس الفقه بعد العشاء', from: '', to: '' }]);
   assert.equal(s.location.name, 'الرياض');
+  // The next copy of the source leaves the screen's own edit alone.
+  files = { ...files, 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,36\r\ncityId,riyadh\r\n' };
+  await setRemote(page, sheetState(2));
+  await page.clock.runFor(POLL_MS);
+  await until(page, () => window.__host.remoteOk.length === 2, null, 'the next copy');
+  assert.deepEqual([(await stored(page)).iqama.asr.minutes, (await stored(page)).iqama.dhuhr.minutes], [25, 36]);
   // Another screen's settings file (of a screen without a source): taken but
   // for the source's keys and this screen's own source, role and id.
   const file = exportText({ ...defaultSettings(), volume: 30, role: 'entrance', screenId: 'aaaaaaaaaaaaaaaa', iqama: { ...defaultSettings().iqama, dhuhr: { mode: 'after', minutes: 5, time: '13:00' } } }, {}, 101);
@@ -217,14 +223,14 @@ test('the keys the source sets are locked in the settings with their source; the
   await until(page, () => /استُوردت/.test(document.getElementById('file-status').textContent), null, 'the import');
   const imported = await stored(page);
   assert.deepEqual([imported.volume, imported.iqama.dhuhr.minutes, imported.location.name, imported.role, imported.screenId, imported.remoteKind, imported.remoteUrls],
-    [30, 35, 'الرياض', 'women', 'bbbbbbbbbbbbbbbb', 'sheet', URLS]);
+    [30, 36, 'الرياض', 'women', 'bbbbbbbbbbbbbbbb', 'sheet', URLS]);
   assert.equal(await page.$eval(dhuhr, (el) => el.disabled), true, 'still locked after the import');
   // Off, nothing is locked any more and the values stay.
   await page.selectOption('[name="remoteKind"]', 'off');
   await page.click('#settings-save');
   await page.keyboard.press('s');
   assert.equal(await page.$eval(dhuhr, (el) => el.disabled), false);
-  assert.equal(await page.inputValue(dhuhr), '35');
+  assert.equal(await page.inputValue(dhuhr), '36');
   const log = await hostLog(page);
   assert.match(log.filter((m) => /\|remote:/.test(m)).pop(), /"kind":"off","urls":\[\]/);
   await page.close();
