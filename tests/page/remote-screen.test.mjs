@@ -125,6 +125,23 @@ test('a hostile or careless body set changes nothing on the screen, and the sett
   await page.close();
 });
 
+test('across a restart with the source down the last good copy stays, locked, and the settings say why', async () => {
+  files = { 'tab0.csv': SETTINGS_HEAD + 'iqama.dhuhr.minutes,35\r\n', 'tab1.csv': NEWS_HEAD + 'درس الفقه بعد العشاء,,,\r\n' };
+  const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
+  await until(page, () => window.__host.remoteOk.length === 1, null, 'applied');
+  // The host restarts and cannot reach the source: its set and rev stay.
+  await setRemote(page, sheetState(1, { error: 'net', errorAt: T0 + 5000 }));
+  await page.reload();
+  await page.clock.runFor(POLL_MS);
+  await until(page, () => { const s = window.toviraRemote.status(); return s.error && /تعذر الوصول/.test(s.error.text); }, null, 'the host\'s error');
+  assert.equal(await page.textContent('#news-text'), 'درس الفقه بعد العشاء');
+  assert.equal((await stored(page)).iqama.dhuhr.minutes, 35);
+  assert.deepEqual(await remoteOk(page), [], 'nothing applied again');
+  await page.keyboard.press('s');
+  assert.equal(await page.$eval('[name="iqmin_dhuhr"]', (el) => el.disabled), true);
+  await page.close();
+});
+
 test('a set the host replaces while the page reads it is read again whole, never mixed', async () => {
   files = { 'tab0.csv': SETTINGS_HEAD + 'volume,10\r\n', 'tab1.csv': NEWS_HEAD + 'القديم,,,\r\n' };
   const page = await openPage(env, { time: T0, settings: screen(), remoteState: sheetState(1) });
