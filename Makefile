@@ -56,6 +56,7 @@ bench: deps dist/Tovira.exe
 	python3 bench/recovery_wine.py $$((2 * $(BENCH_ROUNDS)))
 	python3 bench/guardian_wine.py $$((2 * $(BENCH_ROUNDS)))
 	node bench/page_bench.mjs --loads $$((4 * $(BENCH_ROUNDS))) --runs $$((2 * $(BENCH_ROUNDS))) --rest 10
+	node bench/remote_apply_bench.mjs --rounds $$((20 * $(BENCH_ROUNDS)))
 
 sweep:
 	tests/page/install.sh >/dev/null

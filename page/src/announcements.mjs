@@ -8,13 +8,27 @@ const EXTRA_SECONDS = 4;
 
 const ISO = /^\d{4}-\d{2}-\d{2}$/;
 
-// One announcement from what was stored: { text, from, to }, with from and to
-// ISO dates or ''. Older builds kept plain texts.
+// The places a screen of the mosque stands in, set on each screen; an
+// announcement may name the ones it shows on.
+export const ROLES = ['main', 'women', 'entrance', 'other'];
+
+// Whether `roles` names screens this build knows: a list of known roles,
+// each once, or nothing at all (every screen).
+export function goodRoles(roles) {
+  return roles === undefined || (Array.isArray(roles) && roles.length > 0
+    && roles.every((r, i) => ROLES.includes(r) && roles.indexOf(r) === i));
+}
+
+// One announcement from what was stored: { text, from, to } (and roles when
+// it shows only on some screens), with from and to ISO dates or ''. Older
+// builds kept plain texts.
 export function cleanAnnouncement(item) {
   if (typeof item === 'string') return item.trim() ? { text: item.trim(), from: '', to: '' } : null;
   if (!item || typeof item !== 'object' || typeof item.text !== 'string' || !item.text.trim()) return null;
   const date = (v) => (typeof v === 'string' && ISO.test(v) ? v : '');
-  return { text: item.text.trim(), from: date(item.from), to: date(item.to) };
+  const out = { text: item.text.trim(), from: date(item.from), to: date(item.to) };
+  if (item.roles !== undefined && goodRoles(item.roles)) out.roles = item.roles.slice();
+  return out;
 }
 
 export function cleanAnnouncements(list) {
@@ -22,9 +36,10 @@ export function cleanAnnouncements(list) {
 }
 
 // The announcements whose dates include `today` (an ISO date; both ends
-// count).
-export function activeAnnouncements(list, today) {
-  return cleanAnnouncements(list).filter((a) => (!a.from || a.from <= today) && (!a.to || a.to >= today));
+// count) and, given the screen's role, that show on it.
+export function activeAnnouncements(list, today, role) {
+  return cleanAnnouncements(list).filter((a) => (!a.from || a.from <= today) && (!a.to || a.to >= today)
+    && (!role || !a.roles || a.roles.includes(role)));
 }
 
 export function secondsFor(text) {

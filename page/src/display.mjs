@@ -274,7 +274,7 @@ export function createDisplay({ win, doc, getSettings }) {
   }
 
   function renderNews(state) {
-    const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
+    const active = activeAnnouncements(settings.announcements, isoDate(state.parts), settings.role);
     const a = announcementAt(active, state.now);
     showNode('news', !!a);
     newsPages = 1;
@@ -391,7 +391,7 @@ export function createDisplay({ win, doc, getSettings }) {
     const p = state.parts;
     const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
     if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
-    if (activeAnnouncements(s.announcements, isoDate(p)).length > 1 || newsPages > 1) return null;
+    if (activeAnnouncements(s.announcements, isoDate(p), s.role).length > 1 || newsPages > 1) return null;
     return {
       settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
       width: win.innerWidth, height: win.innerHeight,

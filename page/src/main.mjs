@@ -3,11 +3,12 @@
 
 import { createBridge, HEARTBEAT_MS } from './bridge.mjs';
 import { createClock } from './clock.mjs';
-import { displayState, soundsDue } from './schedule.mjs';
+import { displayState, soundsDue, loadHeard, saveHeard } from './schedule.mjs';
 import { loadChecked, saveSettings, STORAGE_KEY } from './settings.mjs';
 import { createPlayer, openStore, readRecordings, writeRecordings } from './sounds.mjs';
 import { createDisplay } from './display.mjs';
 import { createSettingsPanel } from './settings-panel.mjs';
+import { createRemote } from './remote.mjs';
 
 const win = window;
 const doc = document;
@@ -21,8 +22,9 @@ let settings = loaded.settings;
 const refusedAtLoad = loaded.refused;
 if (refusedAtLoad.length) win.console.warn('settings: not taken: ' + refusedAtLoad.map((r) => r.key).join(', '));
 let lastTick = null;
-// The sounds already handed to the player (key to instant): none plays twice.
-const heard = new Map();
+// The sounds already handed to the player (key to instant): none plays
+// twice, a reload included.
+const heard = loadHeard(win.localStorage);
 const player = createPlayer(win);
 let store = null;
 
@@ -109,11 +111,20 @@ async function commit(s, recordingChanges) {
   }
 }
 
+// The source from afar applies through the same commit; what this screen
+// keeps by hand keeps the source's values for the keys it sets.
+const remote = createRemote({ win, bridge, clock, getSettings: () => settings, commit: (s) => commit(s, {}), build: win.BUILD_N });
+win.toviraRemote = remote;
+async function commitHere(s, recordingChanges) {
+  await commit(remote.keepLocked(s, settings), recordingChanges);
+  remote.settingsChanged();
+}
+
 const panel = createSettingsPanel({
-  win, doc, bridge, clock, player,
+  win, doc, bridge, clock, player, remote,
   getSettings: () => settings,
   refusedAtLoad: () => refusedAtLoad,
-  commit,
+  commit: commitHere,
   fits: display.fits,
 });
 
@@ -136,7 +147,10 @@ function tick() {
       // sounds for the skipped stretch.
       if (lastTick !== null && now > lastTick && now - lastTick < 120000) {
         const due = soundsDue(settings, lastTick, now, heard);
-        if (due.length) player.playDue(due[due.length - 1], settings.volume);
+        if (due.length) {
+          saveHeard(win.localStorage, heard);
+          player.playDue(due[due.length - 1], settings.volume);
+        }
       }
       display.show(displayState(settings, now));
     }
@@ -175,6 +189,7 @@ function start() {
   heartbeat();
   if (bridge.enabled) win.setInterval(heartbeat, HEARTBEAT_MS);
   clock.start();
+  remote.start();
   loadRecordings();
 }
 

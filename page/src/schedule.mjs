@@ -219,3 +219,26 @@ export function soundsDue(settings, from, to, heard) {
   for (const [k, at] of heard) if (at < to - 2 * 86400000) heard.delete(k);
   return due;
 }
+
+// What has sounded, kept across a reload of the page: a prayer that called
+// before the reload and was then moved later does not call again after it.
+export const HEARD_KEY = 'tovira.heard';
+
+export function loadHeard(storage) {
+  const heard = new Map();
+  try {
+    const list = JSON.parse(storage.getItem(HEARD_KEY) || '[]');
+    if (Array.isArray(list)) for (const e of list) if (Array.isArray(e) && typeof e[0] === 'string' && Number.isFinite(e[1])) heard.set(e[0], e[1]);
+  } catch (e) {
+    // Nothing kept: what sounds from now on is noted afresh.
+  }
+  return heard;
+}
+
+export function saveHeard(storage, heard) {
+  try {
+    storage.setItem(HEARD_KEY, JSON.stringify([...heard]));
+  } catch (e) {
+    // The screen goes on; only a reload could call twice.
+  }
+}

@@ -7,11 +7,12 @@ import { parseReply } from './bridge.mjs';
 import { METHODS } from './astro.mjs';
 import { zoneParts, digits } from './calendar.mjs';
 import { daySchedule } from './schedule.mjs';
-import { CITIES, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
+import { CITIES, PER_SCREEN, defaultSettings, checkSettings, refusedText, fixedOffsetZone } from './settings.mjs';
 import { SLOTS } from './sounds.mjs';
 import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
 import { createMaterialSettings } from './settings-material.mjs';
+import { createRemoteSettings } from './remote-panel.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -24,8 +25,9 @@ export const IDLE_MS = 5 * 60000;
 // win, doc; bridge, clock and player (the services); getSettings() the
 // settings in force, refusedAtLoad() what of the stored ones was not taken;
 // commit(settings, recordingChanges) keeps settings (throws a message);
-// fits measures texts in the display's own boxes (display.mjs).
-export function createSettingsPanel({ win, doc, bridge, clock, player, getSettings, refusedAtLoad, commit, fits }) {
+// fits measures texts in the display's own boxes (display.mjs); remote the
+// source from afar (remote.mjs).
+export function createSettingsPanel({ win, doc, bridge, clock, player, remote, getSettings, refusedAtLoad, commit, fits }) {
   const $ = (id) => doc.getElementById(id);
 
   function option(value, label, selected) {
@@ -128,6 +130,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     fillSelect(f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
     clearFieldErrors();
     showIqamaFields();
+    far.fill(s, fieldOf);
     showZoneNote();
     showFitNotes();
     dirty = false;
@@ -299,6 +302,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
       'location.name': 'placeName', 'location.lat': 'lat', 'location.lon': 'lon', 'location.tz': 'tz',
       digits: 'digitStyle', 'jumuah.quietMinutes': 'jumuahQuiet', 'ramadan.imsakMinutes': 'imsakMinutes',
       'standby.afterIshaMinutes': 'standbyAfter', 'standby.beforeFajrMinutes': 'standbyBefore',
+      remoteUrls: 'remoteUrl0', remoteKeys: 'remoteKey0', cityId: 'city',
+      'jumuah.enabled': 'jumuahOn', 'ramadan.enabled': 'ramadanOn', 'standby.enabled': 'standbyOn',
     }[key];
     if (named) return f[named];
     let m = /^adjust\.(\w+)$/.exec(key);
@@ -307,6 +312,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     if (m) return f[{ mode: 'iqmode_', minutes: 'iqmin_', time: 'iqtime_' }[m[2]] + (m[1] || 'jumuah')];
     m = /^sound\.(\w+)$/.exec(key);
     if (m) return f['sound_' + m[1]];
+    m = /^iqamaSounds\.(\w+)$/.exec(key);
+    if (m) return f['iqsound_' + m[1]];
     m = /^announcements\.(\d+)$/.exec(key);
     if (m) return doc.querySelectorAll('#news-list .news-text')[Number(m[1])] || null;
     return f[key] && f[key].tagName ? f[key] : null;
@@ -380,6 +387,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     s.digits = f.digitStyle.value;
     s.clock24 = f.clock24.checked;
     more.read(s);
+    far.read(s);
     return checkSettings(s);
   }
 
@@ -413,8 +421,13 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     const changes = {};
     for (const slot of SLOTS) changes[slot] = recordings[slot] || null;
     keepForUndo('الاستيراد');
+    // A settings file sets up other screens alike; each keeps its own source,
+    // place in the mosque and id for the fleet's heartbeat.
+    const own = getSettings();
+    const taken = { ...s };
+    for (const k of PER_SCREEN) taken[k] = own[k];
     try {
-      await commit(s, changes);
+      await commit(taken, changes);
     } catch (e) {
       undo = null;
       throw e;
@@ -437,6 +450,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
 
   // Made with the settings screen, the first time it opens.
   let more = null;
+  let far = null;
 
   // The screen's controls are parsed inert in a template and brought to life
   // only when somebody opens them: a display that nobody touches never pays
@@ -451,12 +465,14 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
       applyImported,
       dayTimes,
     });
+    far = createRemoteSettings({ win, doc, form: $('settings-form'), remote, getSettings });
     wireSettingsForm();
   }
 
   function wireSettingsForm() {
     const f = $('settings-form');
     more.wire();
+    far.wire();
     f.addEventListener('submit', applySettings);
     f.highLat.addEventListener('change', showHighLatHelp);
     f.method.addEventListener('change', showCustomMethod);

@@ -4,7 +4,7 @@
 // or set by hand), storage in localStorage, and the list of cities offered.
 
 import { cleanDays } from './timetable.mjs';
-import { cleanAnnouncement } from './announcements.mjs';
+import { cleanAnnouncement, goodRoles, ROLES } from './announcements.mjs';
 import { METHODS, HIGH_LAT_RULES, CUSTOM_LIMITS } from './astro.mjs';
 import { validZone, parseOffset } from './calendar.mjs';
 
@@ -132,7 +132,22 @@ Object.assign(DESCRIPTION, {
   timetable: { kind: 'days', complete: true, def: () => ({}) },
   overrides: { kind: 'days', complete: false, def: () => ({}) },
   rotation: int(-1, 3, -1, ''),
+  // Where this screen takes its settings from (read by the host, applied by
+  // the page), the place it stands in, and the fleet's heartbeat: each
+  // screen's own, never carried by a remote document.
+  remoteKind: oneOf(['off', 'sheet', 'json'], 'off'),
+  remoteUrls: { kind: 'urls', count: 3, def: () => ['', '', ''] },
+  remoteSig: oneOf(['none', 'detached', 'embedded'], 'none'),
+  remoteKeys: { kind: 'keys', count: 2, def: () => ['', ''] },
+  remoteMosque: { kind: 'token', max: 64, def: '' },
+  role: oneOf(ROLES, 'main'),
+  fleetPing: { kind: 'url', def: '' },
+  // Random, made once on each screen: the fleet's heartbeat names it so.
+  screenId: { kind: 'token', max: 32, def: '' },
 });
+
+// The keys that belong to one screen: a remote document never sets them.
+export const PER_SCREEN = ['rotation', 'remoteKind', 'remoteUrls', 'remoteSig', 'remoteKeys', 'remoteMosque', 'role', 'fleetPing', 'screenId'];
 
 // The place is one thing: coordinates and a zone are taken together or not
 // at all, never a file's name over the default's coordinates.
@@ -172,9 +187,37 @@ function isObject(v) {
 
 const TIME = /^([01]\d|2[0-3]):[0-5]\d$/;
 
+// An address the host may fetch: https, printable, within the host's bound.
+export const MAX_URL = 2048;
+export function urlFault(value) {
+  if (typeof value !== 'string') return 'رابط غير صحيح';
+  if (value === '') return '';
+  if (value.length > MAX_URL) return 'الرابط أطول من ' + MAX_URL + ' حرف';
+  if (!/^https:\/\/[!-~]+$/.test(value)) return 'المطلوب رابط https';
+  // What a URL never carries unescaped, and a fragment, which never reaches
+  // the server: the host refuses them too.
+  if (/["<>\\^`{|}#]/.test(value)) return 'في الرابط حرف لا يصح فيه';
+  try {
+    const url = new URL(value);
+    if (url.protocol !== 'https:') return 'المطلوب رابط https';
+    // A name and password before the host would be sent along.
+    if (url.username || url.password || /^https:\/\/[^/?]*@/.test(value)) return 'لا يُكتب في الرابط اسم مستخدم ولا كلمة مرور';
+  } catch (e) {
+    return 'رابط غير صحيح';
+  }
+  return '';
+}
+
+// A public key of the P-256 curve as the host reads it: "04" and 128 hex digits.
+export const PUBLIC_KEY = /^04[0-9a-fA-F]{128}$/;
+
+// Own keys of the description only: "__proto__" or "constructor" are no
+// settings of it.
+const described = (path) => (Object.prototype.hasOwnProperty.call(DESCRIPTION, path) ? DESCRIPTION[path] : null);
+
 // What is wrong with one value for its key, in words, or '' when it is good.
 export function fault(path, value) {
-  const d = DESCRIPTION[path];
+  const d = described(path);
   if (!d) return 'إعداد لا تعرفه هذه النسخة';
   switch (d.kind) {
     case 'int':
@@ -198,6 +241,20 @@ export function fault(path, value) {
       if (off !== null) return Math.abs(off) <= MAX_OFFSET_HOURS ? '' : 'الفارق عن التوقيت العالمي لا يتجاوز ' + MAX_OFFSET_HOURS + ' ساعة';
       return validZone(value) ? '' : 'المنطقة الزمنية غير معروفة';
     }
+    case 'token':
+      if (typeof value !== 'string' || value.length > d.max) return 'المسموح حتى ' + d.max + ' حرفًا';
+      return /^[A-Za-z0-9._-]*$/.test(value) ? '' : 'المسموح حروف لاتينية وأرقام و . _ - فقط';
+    case 'url':
+      return urlFault(value);
+    case 'urls':
+    case 'keys': {
+      if (!Array.isArray(value) || value.length !== d.count) return 'قائمة غير صحيحة';
+      for (const v of value) {
+        const why = d.kind === 'urls' ? urlFault(v) : (typeof v === 'string' && (v === '' || PUBLIC_KEY.test(v)) ? '' : 'المفتاح العام: 04 ثم 128 رقمًا ست عشريًا');
+        if (why) return why;
+      }
+      return '';
+    }
     default:
       return '';
   }
@@ -220,7 +277,8 @@ function checkAnnouncements(list, refused) {
     // Older builds kept plain texts, numbers among them.
     const a = cleanAnnouncement(typeof item === 'number' ? String(item) : item);
     if (!a) return;
-    if (a.text.length > MAX_ANNOUNCEMENT) refused.push({ key: 'announcements.' + i, value: a.text, why: 'النص أطول من ' + MAX_ANNOUNCEMENT + ' حرفًا' });
+    if (!goodRoles(isObject(item) ? item.roles : undefined)) refused.push({ key: 'announcements.' + i, value: a.text, why: 'شاشات لا تعرفها هذه النسخة' });
+    else if (a.text.length > MAX_ANNOUNCEMENT) refused.push({ key: 'announcements.' + i, value: a.text, why: 'النص أطول من ' + MAX_ANNOUNCEMENT + ' حرفًا' });
     else if (a.from && a.to && a.from > a.to) refused.push({ key: 'announcements.' + i, value: a.text, why: 'ينتهي قبل أن يبدأ' });
     else if (out.length >= MAX_ANNOUNCEMENTS) refused.push({ key: 'announcements.' + i, value: a.text, why: 'أكثر من ' + MAX_ANNOUNCEMENTS + ' إعلانًا' });
     else out.push(a);
@@ -233,7 +291,7 @@ function checkAnnouncements(list, refused) {
 function unknownPaths(obj, prefix, out) {
   for (const k of Object.keys(obj)) {
     const path = prefix ? prefix + '.' + k : k;
-    if (DESCRIPTION[path]) continue;
+    if (described(path)) continue;
     const below = Object.keys(DESCRIPTION).some((p) => p.startsWith(path + '.'));
     if (below && isObject(obj[k])) unknownPaths(obj[k], path, out);
     else out.push({ key: path, value: obj[k], why: 'إعداد لا تعرفه هذه النسخة' });
@@ -278,11 +336,33 @@ export function checkSettings(input) {
     }
     const why = fault(path, value);
     if (why) refused.push({ key: path, value, why });
-    else setPath(settings, path, value);
+    else setPath(settings, path, Array.isArray(value) ? value.slice() : value);
+  }
+  // A source is whole or off: a signature asked for without a key to check
+  // it, or a source without its address, is never half taken (it would take
+  // unsigned documents, or fetch nothing).
+  const source = sourceFault(settings);
+  if (source) {
+    refused.push({ key: 'remoteKind', value: settings.remoteKind, why: source });
+    settings.remoteKind = 'off';
   }
   // A city that is not the place shown any more is no city at all.
   if (!locationGood && getPath(input, 'location') !== undefined) settings.cityId = defaultSettings().cityId;
   return { settings, refused };
+}
+
+// What makes a screen's source unusable as a whole, in words, or ''.
+export function sourceFault(s) {
+  if (s.remoteKind === 'off') return '';
+  const urls = s.remoteUrls.filter(Boolean);
+  if (!urls.length) return 'أدخل رابط المصدر';
+  if (s.remoteKind === 'json' && (urls.length !== 1 || !s.remoteUrls[0])) return 'المستند يُعطى برابط واحد في الخانة الأولى';
+  if (s.remoteSig !== 'none') {
+    if (s.remoteKind !== 'json') return 'التوقيع لمستند JSON فقط';
+    if (!s.remoteKeys.some(Boolean)) return 'أدخل المفتاح العام الذي يُتحقق به من التوقيع';
+    if (!s.remoteMosque) return 'أدخل رقم المسجد الذي يحمله المستند الموقّع';
+  }
+  return '';
 }
 
 // A short account of what was refused, for the settings screen: each key,

@@ -70,16 +70,25 @@ export async function setup() {
 
 // Runs in the page before its own script: the stand-in host and a recorder of
 // audio playback.  cfg: { desk: boolean, webview: boolean, timeOffset: ms,
-// timeOk: boolean, settings: object|null }.
+// timeOk: boolean, settings: object|null, remoteState: object|null }.
 function standIn(cfg) {
   const host = {
     log: [], played: [], hold: {}, throwOnPost: false, monoBase: 5000000,
     timeOffset: cfg.timeOffset || 0, timeOk: cfg.timeOk !== false, rot: 0,
+    // The source from afar: what "remotestate" answers (null: no answer, as
+    // a host without it), and what the page told and confirmed.
+    // It is kept in the tab's session, so that a reload finds the host as it was.
+    remoteState: JSON.parse(sessionStorage.getItem('remoteState') || 'null') || cfg.remoteState || null,
+    remoteConfig: null, remoteOk: [], pings: [],
+    setRemote(st) { host.remoteState = st; sessionStorage.setItem('remoteState', JSON.stringify(st)); },
   };
   window.__host = host;
   // Seeded once per tab, so that a reload finds what the page saved.
   if (cfg.settings && !sessionStorage.getItem('seeded')) {
     localStorage.setItem('tovira.settings', JSON.stringify(cfg.settings));
+    // A screen set up afresh: no source applied, nothing sounded yet.
+    localStorage.removeItem('tovira.remote');
+    localStorage.removeItem('tovira.heard');
     sessionStorage.setItem('seeded', '1');
   }
   if (cfg.desk) window.__DESK_WIN = 1;
@@ -106,6 +115,15 @@ function standIn(cfg) {
         else if (cmd === 'getrot') reply = String(host.rot);
         else if (cmd === 'rot') { host.rot = Number(arg); reply = 'ok'; }
         else if (cmd === 'update') reply = 'busy';
+        else if (cmd === 'remote') { host.remoteConfig = JSON.parse(arg); reply = 'ok'; }
+        else if (cmd === 'remotestate' && host.remoteState) {
+          const st = host.remoteState;
+          reply = JSON.stringify(Object.fromEntries(Object.keys(st).sort().map((k) => [k, st[k]])));
+        } else if (cmd === 'remoteok') {
+          host.remoteOk.push(arg);
+          if (host.remoteState) host.setRemote({ ...host.remoteState, floor: Math.max(host.remoteState.floor || 0, Number(arg.split(':')[1])) });
+          reply = 'ok';
+        } else if (cmd === 'ping') { host.pings.push(arg); reply = 'ok'; }
         if (reply === null) return;
         if (host.hold[cmd]) { host.hold[cmd].push([id, reply]); return; }
         // The real host answers through a script run later; a microtask
@@ -121,14 +139,14 @@ function standIn(cfg) {
 }
 
 // A fresh page with a controlled clock starting at `time` (ms since 1970).
-export async function openPage(env, { time, desk = true, webview = true, timeOffset = 0, timeOk = true, settings = null, viewport } = {}) {
+export async function openPage(env, { time, desk = true, webview = true, timeOffset = 0, timeOk = true, settings = null, remoteState = null, viewport } = {}) {
   const page = await env.context.newPage();
   if (viewport) await page.setViewportSize(viewport);
   // The clock stands still between the test's own steps: time moves only
   // through page.clock.runFor.
   await page.clock.install({ time: time - 1000 });
   await page.clock.pauseAt(time);
-  await page.addInitScript(standIn, { desk, webview, timeOffset, timeOk, settings });
+  await page.addInitScript(standIn, { desk, webview, timeOffset, timeOk, settings, remoteState });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(env.url);

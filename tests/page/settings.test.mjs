@@ -34,6 +34,12 @@ const WRITTEN_BEFORE = {
   ramadan: { enabled: true, imsakMinutes: 10 }, standby: { enabled: false, afterIshaMinutes: 60, beforeFajrMinutes: 45 },
   timetable: {}, overrides: {}, rotation: -1,
 };
+// Keys added since, each with the default an object stored without it takes:
+// the screen's source from afar, its role and the fleet's heartbeat.
+const ADDED_SINCE = {
+  remoteKind: 'off', remoteUrls: ['', '', ''], remoteSig: 'none', remoteKeys: ['', ''], remoteMosque: '',
+  role: 'main', fleetPing: '', screenId: '',
+};
 
 const clone = (o) => JSON.parse(JSON.stringify(o));
 function set(obj, path, value) {
@@ -51,7 +57,7 @@ function memoryStorage(text) {
 }
 
 test('what the current build stores keeps its meaning, and every key has a default that passes its own check', () => {
-  assert.deepEqual(defaultSettings(), WRITTEN_BEFORE);
+  assert.deepEqual(defaultSettings(), { ...WRITTEN_BEFORE, ...ADDED_SINCE });
   const custom = clone(WRITTEN_BEFORE);
   Object.assign(custom, { cityId: 'custom', method: 'isna', highLat: 'angle', volume: 35, prayerMinutes: 12.5, digits: 'latn' });
   custom.location = { name: 'مسجد النور', lat: 51.5, lon: -0.12, tz: 'Europe/London' };
@@ -62,10 +68,10 @@ test('what the current build stores keeps its meaning, and every key has a defau
   for (const stored of [WRITTEN_BEFORE, custom]) {
     const r = checkSettings(clone(stored));
     assert.deepEqual(r.refused, []);
-    assert.deepEqual(r.settings, stored);
+    assert.deepEqual(r.settings, { ...stored, ...ADDED_SINCE });
     const storage = memoryStorage();
     assert.equal(saveSettings(storage, r.settings), true);
-    assert.deepEqual(loadChecked(storage), { settings: stored, refused: [] });
+    assert.deepEqual(loadChecked(storage), { settings: { ...stored, ...ADDED_SINCE }, refused: [] });
   }
   for (const [path, d] of Object.entries(DESCRIPTION)) assert.equal(fault(path, get(defaultSettings(), path)), '', path);
 });
@@ -137,7 +143,7 @@ test('what a newer build wrote is kept aside and reported, never applied, never 
   // Damaged or foreign stored text: the defaults, and a word about it.
   for (const text2 of ['{broken', '[1,2]', '"text"', 'null', '42']) {
     const r = loadChecked(memoryStorage(text2));
-    assert.deepEqual(r.settings, WRITTEN_BEFORE, text2);
+    assert.deepEqual(r.settings, { ...WRITTEN_BEFORE, ...ADDED_SINCE }, text2);
   }
   assert.equal(loadChecked(memoryStorage('{broken')).refused.length, 1);
   assert.deepEqual(loadChecked(memoryStorage()).refused, []);
@@ -176,5 +182,17 @@ test('a settings file: a bad place refuses it, a newer build\'s value is reporte
 test('zones given as a fixed offset are told apart (they keep no summer time)', () => {
   for (const [tz, fixed] of [['+3', true], ['GMT', true], ['UTC', true], ['Etc/GMT-3', true], ['-04:30', true], ['Europe/London', false], ['Asia/Riyadh', false]]) {
     assert.equal(fixedOffsetZone(tz), fixed, tz);
+  }
+});
+
+test('keys named like the object machinery ("__proto__", "constructor") are refused and reported, never taken', () => {
+  for (const text of ['{"__proto__":{"volume":0}}', '{"constructor":{"volume":0}}', '{"iqama":{"__proto__":{"minutes":1}}}', '{"toString":1}']) {
+    const stored = { ...clone(WRITTEN_BEFORE), ...JSON.parse(text) };
+    if (text.includes('iqama')) stored.iqama = { ...clone(WRITTEN_BEFORE.iqama), ...JSON.parse(text).iqama };
+    const r = checkSettings(stored);
+    assert.equal(r.refused.length, 1, text);
+    assert.match(r.refused[0].key, /__proto__|constructor|toString/, text);
+    assert.equal(r.settings.volume, 100, text);
+    assert.equal(Object.getPrototypeOf(r.settings), Object.prototype, text);
   }
 });
