@@ -11,7 +11,7 @@ import threading
 import time
 from pathlib import Path
 
-from winebed import REPO, artifacts_dir
+from winebed import REPO, artifacts_dir, PATIENCE_S
 
 DRIVER = REPO / "tests/standin/chromium/driver.mjs"
 
@@ -71,7 +71,7 @@ class ChromiumView:
                     self.events.append(msg)
                 self._cond.notify_all()
 
-    def wait_event(self, predicate, timeout=30, after=0):
+    def wait_event(self, predicate, timeout=PATIENCE_S, after=0):
         """The first event from index `after` on that satisfies predicate, or None."""
         end = time.monotonic() + timeout
         with self._cond:

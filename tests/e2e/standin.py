@@ -9,7 +9,7 @@ import time
 from pathlib import Path
 
 import winebed
-from winebed import BIN_DIR, poll
+from winebed import BIN_DIR, PATIENCE_S, poll
 
 STANDIN_DIR = Path(os.environ.get("TOVIRA_STANDIN_DIR", BIN_DIR.parent / "tests/standin"))
 VERSION = "120.0.2210.91"
@@ -71,7 +71,7 @@ class StandinBed(winebed.Bed):
         lines = self.journal_path.read_bytes().decode("utf-8").split("\n")
         return [[unescape(f) for f in line.split("\t")] for line in lines if line]
 
-    def wait_journal(self, predicate, timeout=30):
+    def wait_journal(self, predicate, timeout=PATIENCE_S):
         return poll(lambda: predicate(self.journal()), timeout=timeout)
 
     def wait_started(self):
@@ -99,7 +99,7 @@ class StandinBed(winebed.Bed):
         the browser, also closes the view as the real runtime does."""
         self._drop(".fail", f"{kind}")
 
-    def handled(self, timeout=30):
+    def handled(self, timeout=PATIENCE_S):
         """True once the stand-in has taken every injected file."""
         return poll(lambda: not any(self.control.iterdir()), timeout=timeout)
 
@@ -120,7 +120,7 @@ def run_reply_scripts(scripts):
     return [tuple(pair) for pair in json.loads(r.stdout)]
 
 
-def replies(bed, timeout=30, count=1):
+def replies(bed, timeout=PATIENCE_S, count=1):
     """Waits for at least count reply scripts and returns what the page received."""
     poll(lambda: len(bed.scripts()) >= count, timeout=timeout)
     return run_reply_scripts(bed.scripts())

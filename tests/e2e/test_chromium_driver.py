@@ -11,7 +11,7 @@ from pathlib import Path
 from types import SimpleNamespace
 
 from chromium_view import ChromiumView, descendants
-from winebed import poll
+from winebed import poll, PATIENCE_S
 
 HOST = "app.test.local"
 URL = f"https://{HOST}/index.html"
@@ -80,7 +80,7 @@ class ChromiumDriver(unittest.TestCase):
         # The renderer dies: kind 1, and nothing else.
         self.assertTrue(self.view.kill_renderers())
         crash = self.event_index("crash")
-        self.assertEqual(poll(self.failures, timeout=10), ["1"])
+        self.assertEqual(poll(self.failures, timeout=PATIENCE_S), ["1"])
         # The host reloads the crashed page: a new page, with the host's script and the same address.
         self.host(["Reload"])
         self.assertIsNotNone(self.beat_after(crash), "the page did not come back after a reload")
@@ -92,7 +92,7 @@ class ChromiumDriver(unittest.TestCase):
             f.unlink()
         self.assertTrue(self.view.kill_renderers())
         crash = self.event_index("crash", crash + 1)
-        self.assertEqual(poll(self.failures, timeout=10), ["1"])
+        self.assertEqual(poll(self.failures, timeout=PATIENCE_S), ["1"])
         self.host(["Navigate", URL])
         self.assertIsNotNone(self.beat_after(crash), "the page did not come back after a navigation")
 
@@ -101,7 +101,7 @@ class ChromiumDriver(unittest.TestCase):
             f.unlink()
         self.assertEqual(self.view.kill_browser(), [first_browser])
         gone = self.event_index("browser-exit", crash)
-        self.assertEqual(poll(self.failures, timeout=10), ["0"])
+        self.assertEqual(poll(self.failures, timeout=PATIENCE_S), ["0"])
         self.assertEqual(len(self.view.of("crash")), 2, "the browser's exit was reported as a crash")
         self.assertIsNone(self.view.proc.poll(), "the driver ended with the browser")
 
@@ -121,7 +121,7 @@ class ChromiumDriver(unittest.TestCase):
 
         # Closing the view on the host's behalf is no failure.
         self.host(["Close"])
-        self.assertTrue(poll(lambda: not descendants(self.view.proc.pid), timeout=30), "Chromium outlived Close")
+        self.assertTrue(poll(lambda: not descendants(self.view.proc.pid), timeout=PATIENCE_S), "Chromium outlived Close")
         self.assertEqual(self.failures(), ["0"])
         self.assertEqual(len(self.view.of("browser-exit")), 1)
 

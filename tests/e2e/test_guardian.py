@@ -15,7 +15,7 @@ from pathlib import Path
 
 from standin import StandinBed
 from test_install import InstallBed
-from winebed import BIN_DIR, poll
+from winebed import BIN_DIR, poll, PATIENCE_S
 
 GUARDED = {"TOVIRA_TEST_GUARDIAN": "1"}
 FIRST_PAUSE_S = 3
@@ -78,7 +78,7 @@ class Restarts(unittest.TestCase):
             # kill -9 of its Wine process: nothing of it runs any more.
             [first] = displays(bed)
             os.kill(first, signal.SIGKILL)
-            self.assertTrue(poll(lambda: lines(bed, "-> restart in 0 s"), timeout=30), bed.log_text())
+            self.assertTrue(poll(lambda: lines(bed, "-> restart in 0 s"), timeout=PATIENCE_S), bed.log_text())
             self.assertTrue(bed.up(starts=2), bed.log_text())
             self.assertNotIn(first, displays(bed))
             # A crash right after: TerminateProcess with an access violation's
@@ -112,9 +112,9 @@ class Restarts(unittest.TestCase):
             [display] = displays(bed)
             [guardian] = guardians(bed)
             os.kill(guardian, signal.SIGKILL)
-            self.assertTrue(poll(lambda: lines(bed, "guardian gone -> started again"), timeout=30), bed.log_text())
-            self.assertTrue(poll(lambda: one_of_each(bed) and guardian not in guardians(bed), timeout=30))
-            self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=30), bed.log_text())
+            self.assertTrue(poll(lambda: lines(bed, "guardian gone -> started again"), timeout=PATIENCE_S), bed.log_text())
+            self.assertTrue(poll(lambda: one_of_each(bed) and guardian not in guardians(bed), timeout=PATIENCE_S))
+            self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=PATIENCE_S), bed.log_text())
             self.assertEqual(displays(bed), [display], "the display process was left alone")
 
 
@@ -123,7 +123,7 @@ class EndingOnPurpose(unittest.TestCase):
         bed.start_tovira()
         self.assertTrue(bed.up(), bed.log_text())
         end(bed)
-        self.assertTrue(poll(lambda: not tovira_processes(bed), timeout=30), tovira_processes(bed))
+        self.assertTrue(poll(lambda: not tovira_processes(bed), timeout=PATIENCE_S), tovira_processes(bed))
         self.assertEqual(len(lines(bed, "guardian: Tovira ended on purpose -> guardian ends")), 1, bed.log_text())
         # Longer than the second restart's pause: nothing comes back.
         time.sleep(FIRST_PAUSE_S + 2)
@@ -163,7 +163,7 @@ class WindowKeepsItsPlace(unittest.TestCase):
             # player brought to the front would stand.
             bed.start(BIN_DIR / "bare-window.exe")
             self.assertTrue(bed.wait_window("BareWnd"))
-            self.assertTrue(poll(lambda: bed.probe("above", "ToviraWnd", "BareWnd")[1] == "above=1\n", timeout=15),
+            self.assertTrue(poll(lambda: bed.probe("above", "ToviraWnd", "BareWnd")[1] == "above=1\n", timeout=PATIENCE_S),
                             "Tovira's window stayed covered")
 
 
@@ -179,7 +179,7 @@ class NewVersionOverAGuardedCopy(unittest.TestCase):
             self.assertEqual(bed.start(newer, env=env).wait(timeout=120), 0)
             self.assertTrue(poll(lambda: one_of_each(bed) and not old & set(tovira_processes(bed)), timeout=60),
                             (old, tovira_processes(bed), bed.log_text()))
-            self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=30), bed.log_text())
+            self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=PATIENCE_S), bed.log_text())
             # Time for the old guardian to fight, were it going to.
             time.sleep(FIRST_PAUSE_S + 2)
             self.assertTrue(one_of_each(bed), tovira_processes(bed))

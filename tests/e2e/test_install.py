@@ -10,7 +10,7 @@ import shutil
 import time
 import unittest
 
-from winebed import BIN_DIR, Bed, poll
+from winebed import BIN_DIR, Bed, poll, PATIENCE_S
 
 TOVIRA = BIN_DIR / "Tovira.exe"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -89,7 +89,7 @@ class InstallBed(Bed):
         self.assertGone()
 
     def assertGone(self):
-        if not poll(lambda: self.window() is None, timeout=30):
+        if not poll(lambda: self.window() is None, timeout=PATIENCE_S):
             raise AssertionError("Tovira's window did not go away")
 
     def run_value(self):
@@ -334,7 +334,7 @@ class LoaderBesideTheProgram(unittest.TestCase):
             shutil.copy(BIN_DIR / "decoy/WebView2Loader.dll", bed.install_dir)
             bed.start(exe)
             self.assertTrue(bed.wait_window())
-            self.assertTrue(poll(lambda: (bed.install_dir / "decoy-loaded.txt").exists(), timeout=10))
+            self.assertTrue(poll(lambda: (bed.install_dir / "decoy-loaded.txt").exists(), timeout=PATIENCE_S))
             bed.close_tovira()
 
 

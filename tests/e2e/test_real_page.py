@@ -12,7 +12,7 @@ from zoneinfo import ZoneInfo
 from chromium_view import ChromiumView
 from standin import START_URL, StandinBed
 from timeprobe import NTP_PORTS, WEB_SITE_PORT
-from winebed import REPO, artifacts_dir, poll
+from winebed import REPO, artifacts_dir, poll, PATIENCE_S
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
 from signing import signature
@@ -101,7 +101,7 @@ class RealPage(unittest.TestCase):
 
         # The reply is taken up within a second of its arrival; a minute's
         # turn may fall between the two readings.
-        self.assertTrue(poll(lambda: off_by() <= 1, timeout=20),
+        self.assertTrue(poll(lambda: off_by() <= 1, timeout=PATIENCE_S),
                         f"the page shows {self.shown_minutes()} min, the server's clock is ahead of the PC by 3 h 17 min")
         self.assertIn("مكة", self.view.eval("document.getElementById('place').textContent"))
 
@@ -123,7 +123,7 @@ class RealPage(unittest.TestCase):
         self.assertEqual(self.navigations()[-1], START_URL)
 
         # The settings screen names the page's build beside the host's version.
-        self.assertTrue(poll(lambda: self.view.eval("typeof BUILD_N") == "number", timeout=30))
+        self.assertTrue(poll(lambda: self.view.eval("typeof BUILD_N") == "number", timeout=PATIENCE_S))
         self.assertEqual(self.view.eval("BUILD_N"), 102)
         self.view.press("F2")
         info = poll(lambda: (lambda t: t if "الصفحة" in t else "")(
@@ -150,7 +150,7 @@ class RealPage(unittest.TestCase):
     def test_4b_a_page_whose_tick_throws_is_reloaded(self):
         # Every tick now fails (the seconds' node is gone) while the page's
         # timers and its posting work: it must fall silent, not beat on.
-        self.assertTrue(self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith("|hb"), timeout=30))
+        self.assertTrue(self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith("|hb"), timeout=PATIENCE_S))
         self.view.eval("document.getElementById('clock-s').remove()")
         broken = len(self.view.events)
         self.assertTrue(poll(lambda: self.view.eval("document.getElementById('app').className") == "stale", 10),

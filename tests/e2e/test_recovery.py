@@ -6,7 +6,7 @@ import unittest
 from standin import START_URL, VERSION, StandinBed
 from test_startup import ocr
 from test_webview import setup_calls
-from winebed import artifacts_dir, poll
+from winebed import artifacts_dir, poll, PATIENCE_S
 
 
 def after(journal, entry):
@@ -106,7 +106,7 @@ class CreationFailures(unittest.TestCase):
     def test_a_creation_that_keeps_failing_says_so_on_the_screen_and_never_ends(self):
         with StandinBed("fail-always", knobs={"TOVIRA_STANDIN_FAIL": "env"}) as bed:
             proc = bed.start_tovira()
-            self.assertTrue(poll(lambda: len(log_lines(bed, "web view environment failed: ")) >= 3, timeout=30))
+            self.assertTrue(poll(lambda: len(log_lines(bed, "web view environment failed: ")) >= 3, timeout=PATIENCE_S))
             shot = artifacts_dir() / "creation-retrying.png"
             bed.screenshot(shot)
             self.assertIn("ستُعاد المحاولة", ocr(shot))

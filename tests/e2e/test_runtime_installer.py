@@ -13,7 +13,7 @@ import standin
 import timeprobe  # noqa: F401  (puts tests/servers on the path)
 import winebed
 from test_startup import ocr
-from winebed import BIN_DIR, Bed, poll
+from winebed import BIN_DIR, Bed, poll, PATIENCE_S
 
 import https  # noqa: E402
 
@@ -65,7 +65,7 @@ class RuntimeInstaller(unittest.TestCase):
 
             def offline_shown():
                 return "توصيل الإنترنت" in ocr(bed.screenshot(shot))
-            self.assertTrue(poll(offline_shown, timeout=30, every=1.0), ocr(shot))
+            self.assertTrue(poll(offline_shown, timeout=PATIENCE_S, every=1.0), ocr(shot))
             text = ocr(shot)
             self.assertIn("Tovira", text)
             self.assertLess(text.index("Tovira"), text.index("توصيل الإنترنت"), text)
@@ -79,7 +79,7 @@ class RuntimeInstaller(unittest.TestCase):
             web.route("/", delay=30)
             proc = bed.start(bed.installed_exe())
             self.assertTrue(bed.wait_window())
-            self.assertTrue(poll(lambda: ("HEAD", "/") in web.asked(), timeout=30), web.asked())
+            self.assertTrue(poll(lambda: ("HEAD", "/") in web.asked(), timeout=PATIENCE_S), web.asked())
             shot = winebed.artifacts_dir() / "runtime-installer-checking.png"
             text = ocr(bed.screenshot(shot))
             self.assertIn("Tovira", text)

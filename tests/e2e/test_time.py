@@ -35,7 +35,7 @@ class TimeCommand(unittest.TestCase):
         self.bed.post("d5|time")
         self.assertTrue(self.bed.handled())
         got = replies(self.bed, count=before + 1)[before:]
-        self.assertEqual([g[0] for g in got], ["d5"])
+        self.assertEqual([g[0] for g in got], ["d5"], self.bed.log_text())
         members = json.loads(got[0][1], object_pairs_hook=list)
         self.assertEqual([k for k, _ in members], ["mono", "ok", "rtt", "src", "sys", "t"])
         reply = dict(members)
@@ -51,7 +51,7 @@ class TimeCommand(unittest.TestCase):
             self.bed.post(f"d{i}|time")
         self.assertTrue(self.bed.handled())
         got = replies(self.bed, count=before + 4)[before:]
-        self.assertEqual(sorted(g[0] for g in got), ["d6", "d7", "d8", "d9"])
+        self.assertEqual(sorted(g[0] for g in got), ["d6", "d7", "d8", "d9"], self.bed.log_text())
         for _, value in got:
             self.assertEqual(json.loads(value)["ok"], 1)
 

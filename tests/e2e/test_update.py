@@ -14,7 +14,7 @@ from pathlib import Path
 import winebed
 from standin import START_URL, StandinBed, replies
 from timeprobe import WEB_SITE_PORT, fields
-from winebed import BIN_DIR, poll
+from winebed import BIN_DIR, poll, PATIENCE_S
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
 from signing import other_key, signature
@@ -249,7 +249,7 @@ class UpdateCommand(unittest.TestCase):
             # Slow enough that the second request surely finds the first running.
             sig = serve_signed(web, new, delay=4)
             self.bed.post("d1|update:2000000001")
-            poll(lambda: web.asked(), timeout=30)
+            poll(lambda: web.asked(), timeout=PATIENCE_S)
             self.bed.post("d2|update:2000000002")
             self.assertEqual(replies(self.bed, count=before + 1)[before:before + 1], [("d2", "busy")])
             got = replies(self.bed, count=before + 2, timeout=60)[before:]
@@ -260,7 +260,7 @@ class UpdateCommand(unittest.TestCase):
             journal = self.bed.journal()
             at = next(i for i, e in enumerate(journal)
                       if e[0] == "ExecuteScript" and '__deskCb("d1","ok")' in e[1])
-            self.assertTrue(poll(lambda: len(self.bed.journal()) > at + 1, timeout=30))
+            self.assertTrue(poll(lambda: len(self.bed.journal()) > at + 1, timeout=PATIENCE_S))
             self.assertEqual(self.bed.journal()[at + 1][:2], ["Navigate", START_URL])
             self.bed.post("h1|hb")  # the new page beats: its trial goes on quietly
             self.assertEqual((self.app / "index.html").read_bytes(), new)

@@ -342,7 +342,13 @@ class ProcessWatch:
         return f"{self.image}: peak {self.peak_mib:.0f} MiB resident, at most {self.most_threads} threads{killed}"
 
 
-def poll(predicate, timeout=30.0, every=0.1):
+# A condition is waited for up to this long unless a test says otherwise: on
+# a busy two-core machine a thing that takes a second alone can take half a
+# minute, and a wait that ends at its condition costs nothing more.
+PATIENCE_S = 120.0
+
+
+def poll(predicate, timeout=PATIENCE_S, every=0.1):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = predicate()
