@@ -1,7 +1,8 @@
 """The guardian under Wine: the installed copy's second, windowless process
 starts the display process again when it is killed, crashes or hangs, with
 growing pauses, ends with it when it ends on purpose, is itself started again
-when it dies, and steps aside for a new version installing itself.
+when it dies, watches a hand-over to a new copy through, and steps aside for
+a new version installing itself.
 
 The test build guards only where TOVIRA_TEST_GUARDIAN=1 asks for it, and its
 pauses are short: the first restart at once, the next after 3 s, the hang
@@ -116,6 +117,24 @@ class Restarts(unittest.TestCase):
             self.assertTrue(poll(lambda: one_of_each(bed) and guardian not in guardians(bed), timeout=30))
             self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=30), bed.log_text())
             self.assertEqual(displays(bed), [display], "the display process was left alone")
+
+
+class HandOver(unittest.TestCase):
+    def test_a_hand_over_to_a_new_copy_is_no_crash(self):
+        # The watchdog's last rung: a page silent through every rung (the
+        # stand-in page never beats) makes the copy start a fresh one and end.
+        with GuardedBed("guardian-hand-over") as bed:
+            bed.start_tovira()
+            self.assertTrue(bed.up(), bed.log_text())
+            [old] = displays(bed)
+            self.assertTrue(poll(lambda: lines(bed, "page heartbeat still lost -> restart program"), timeout=150),
+                            bed.log_text())
+            self.assertTrue(bed.up(starts=2), bed.log_text())
+            self.assertNotIn(old, displays(bed))
+            # The guardian saw no crash: it restarted nothing, and its pauses
+            # were not spent on the hand-over.
+            self.assertEqual(lines(bed, "-> restart in"), [], bed.log_text())
+            self.assertEqual(len(lines(bed, "guardian: watching")), 1, bed.log_text())
 
 
 class EndingOnPurpose(unittest.TestCase):
