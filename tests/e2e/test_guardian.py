@@ -2,7 +2,8 @@
 starts the display process again when it is killed, crashes or hangs, with
 growing pauses, ends with it when it ends on purpose, is itself started again
 when it dies, watches a hand-over to a new copy through, and steps aside for
-a new version installing itself.
+a new version installing itself. Also here: the window keeps its place and
+turns the screen saver down.
 
 The test build guards only where TOVIRA_TEST_GUARDIAN=1 asks for it, and its
 pauses are short: the first restart at once, the next after 3 s, the hang
@@ -20,7 +21,8 @@ from winebed import BIN_DIR, poll
 
 GUARDED = {"TOVIRA_TEST_GUARDIAN": "1"}
 FIRST_PAUSE_S = 3
-WM_CLOSE, WM_TESTBLOCKUI = 0x0010, 0x8000 + 29
+WM_CLOSE, WM_SYSCOMMAND, WM_TESTBLOCKUI = 0x0010, 0x0112, 0x8000 + 29
+SC_SCREENSAVE = 0xF140
 
 
 def tovira_processes(bed):
@@ -184,6 +186,30 @@ class WindowKeepsItsPlace(unittest.TestCase):
             self.assertTrue(bed.wait_window("BareWnd"))
             self.assertTrue(poll(lambda: bed.probe("above", "ToviraWnd", "BareWnd")[1] == "above=1\n", timeout=15),
                             "Tovira's window stayed covered")
+
+
+class NoScreenSaver(unittest.TestCase):
+    def test_the_screen_saver_command_is_refused_by_the_window(self):
+        # Wine starts no screen saver, but its default action for SC_SCREENSAVE
+        # with the low bits 1 (which are the system's own) is a modal "About
+        # Wine" box: a window that hands the command on is left waiting in it.
+        sc_screensave_low_bits = 0xF141
+        with StandinBed("no-screen-saver") as bed:
+            bed.start_tovira()
+            self.assertTrue(poll(lambda: lines(bed, " started, wv2 ")), bed.log_text())
+            # The same command to a plain window shows the box: the probe sees
+            # a command passed on.
+            bed.start(BIN_DIR / "bare-window.exe")
+            self.assertTrue(bed.wait_window("BareWnd"))
+            self.assertEqual(bed.probe("send", WM_SYSCOMMAND, sc_screensave_low_bits, 0, "BareWnd")[0], 2,
+                             "the plain window answered at once")
+            self.assertTrue(bed.wait_window("#32770"), "no box from the plain window")
+            self.assertEqual(bed.probe("dismiss-box")[0], 0)
+            self.assertTrue(poll(lambda: bed.probe("count-windows", "#32770")[1] == "count=0\n"))
+            # Tovira's window answers at once and shows nothing.
+            for command in (SC_SCREENSAVE, sc_screensave_low_bits):
+                self.assertEqual(bed.probe("send", WM_SYSCOMMAND, command, 0), (0, "result=0\n"), hex(command))
+                self.assertEqual(bed.probe("count-windows", "#32770")[1], "count=0\n", hex(command))
 
 
 class NewVersionOverAGuardedCopy(unittest.TestCase):
