@@ -347,7 +347,8 @@ class HandOverFails(unittest.TestCase):
             proc = bed.start("cmd", "/c", f"set LOCALAPPDATA={local}&& {source}")
             self.assertTrue(bed.wait_window(), "nothing on the screen")
             self.assertTrue(poll(lambda: f"logon entry kept: {earlier}" in
-                                 (install / "tovira.log").read_bytes().decode("utf-8")))
+                                 (install / "tovira.log").read_bytes().decode("utf-8")),
+                            ((install / "tovira.log").read_bytes().decode("utf-8"), bed.records()))
             self.assertEqual(bed.run_value(), f'"{earlier}"')
             bed.close_tovira()
             proc.wait(timeout=30)
