@@ -61,6 +61,15 @@ class Bridge(unittest.TestCase):
         ])
         self.assertIn(f"started, wv2 {VERSION}\r\n", self.bed.log_text())
 
+    def test_an_elevated_process_says_once_that_the_arguments_ride_in_the_options(self):
+        # Read from the running process's own token: Wine's processes are
+        # elevated unless told otherwise, a PC's usually not.
+        rc, out = self.bed.probe("elevated")
+        self.assertEqual(rc, 0, out)
+        want = 1 if out == "elevated=1\n" else 0
+        line = " running elevated: browser arguments through the options object\r\n"
+        self.assertEqual(self.bed.log_text().count(line), want, (out, self.bed.log_text()))
+
     def test_info_mono_and_a_hard_id_reach_the_page_callback(self):
         before = len(self.bed.scripts())
         hard_id = "a\nb\x07\u200fمعرّف"
