@@ -159,6 +159,12 @@ class EndingOnPurpose(unittest.TestCase):
         with GuardedBed("guardian-altf4") as bed:
             self.check_both_end(bed, lambda b: self.assertTrue(b.press_alt_f4()))
 
+    def test_a_log_off_ends_both(self):
+        # Windows ends the guardian itself at a real log-off; here it must
+        # take the display's word and go.
+        with GuardedBed("guardian-log-off") as bed:
+            self.check_both_end(bed, lambda b: self.assertEqual(b.probe("end-session"), (0, "queryendsession=1\n")))
+
 
 class WindowKeepsItsPlace(unittest.TestCase):
     def test_a_minimised_or_hidden_window_is_restored_at_the_next_tick(self):
