@@ -221,7 +221,9 @@ class NoScreenSaver(unittest.TestCase):
 class NewVersionOverAGuardedCopy(unittest.TestCase):
     def test_only_the_new_copy_and_its_guardian_run_afterwards(self):
         with InstallBed("guardian-self-install") as bed:
-            env = dict(bed.env, TOVIRA_RECORD_KILL="1", **GUARDED)
+            # Each copy ended 1.5 s after the one before: the old guardian,
+            # were it not told, would start the old display again meanwhile.
+            env = dict(bed.env, TOVIRA_RECORD_KILL="1", TOVIRA_RECORD_KILL_GAP_MS="1500", **GUARDED)
             bed.start(bed.download("Downloads"), env=env).wait(timeout=120)
             self.assertTrue(poll(lambda: one_of_each(bed) and lines(bed, "guardian: watching"), timeout=60),
                             bed.log_text())
