@@ -35,7 +35,8 @@ def kill_display(bed, view, max_wait=120):
     mark = len(view.events)
     os.kill(pids[0], signal.SIGKILL)
     killed_at = time.monotonic()
-    started = poll(lambda: displays(bed), timeout=max_wait, every=0.05)
+    # Not the killed process itself, which may still be seen while it goes.
+    started = poll(lambda: [p for p in displays(bed) if p != pids[0]], timeout=max_wait, every=0.05)
     restarted_at = time.monotonic() if started else None
     # The old page beats on into the void until the new copy navigates the
     # view: only a heartbeat after that navigation counts.

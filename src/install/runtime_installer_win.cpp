@@ -37,11 +37,13 @@ std::string bootstrapperPath() {
   return dir + kBootstrapperName;
 }
 
-// The executable's own path, no arguments, working folder installDir; not
-// waited for, and a failure to start is not reported.
+// The executable's own path, no arguments, working folder installDir; a
+// failure to start is not reported. This copy ends only once the new one
+// holds the guard (or after a few seconds): a moment with no copy at all
+// would look like a crash to the guardian.
 void startNewCopy(const std::string& installDir) {
   const std::string exe = ownPath();
-  if (!exe.empty()) startProgram(exe, installDir);
+  if (!exe.empty() && !startProgram(exe, installDir)) waitForNewCopy(3000);
 }
 
 }  // namespace

@@ -141,7 +141,19 @@ bool installIfNeeded(const AppPaths& paths) {
   if (!e) e = replaceExecutable(target, bytes);
   if (e) {
     showInstallFailure(paths.installDir, *e);
-    return true;
+    // The running copies were ended above: the screen must not stay dark.
+    // The installation that was there starts again; without one that
+    // starts, this copy shows the page from where it is.
+    if (GetFileAttributesW(wide(target).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (MaybeError started = startProgram(target, paths.installDir)) {
+        logf("installed copy: %v", *started);
+      } else {
+        logf("installation failed; the installed copy started again");
+        return true;
+      }
+    }
+    runInPlace(self, target);
+    return false;
   }
 
   if (MaybeError assets = extractAssets(paths.appDir)) logf("assets: %v", *assets);

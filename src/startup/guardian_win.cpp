@@ -77,9 +77,11 @@ class Display {
     WaitForSingleObject(process_.get(), 10000);
   }
   // Waits up to the given time, and no longer than the watched process lives.
+  // A process already gone ends no wait: the look after it must still come
+  // later, and a new copy still starting must not be looked at without pause.
   void waitAtMost(std::chrono::milliseconds d) const {
     const auto ms = static_cast<DWORD>(d.count());
-    if (process_) {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
       WaitForSingleObject(process_.get(), ms);
     } else {
       Sleep(ms);

@@ -32,6 +32,9 @@ constexpr wchar_t kBrowserArguments[] =
     L"--overscroll-history-navigation=0";
 constexpr wchar_t kExternalInvokeScript[] = L"window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
 constexpr wchar_t kBridgeFlagScript[] = L"window.__DESK_WIN=1;";
+// How long a copy handing over waits for the new one to take the guard;
+// the UI thread waits, so well below the guardian's hang limit.
+constexpr unsigned long kHandOverWaitMs = 3000;
 constexpr char kEmbedFailedText[] = "تعذّر تشغيل محرك العرض WebView2.\nأعد تشغيل الجهاز ثم جرّب مرة أخرى.";
 
 std::string toUtf8(const CoTaskString& s) { return narrow(s.str()); }
@@ -276,6 +279,9 @@ void restartProgram(ViewContext& ctx) {
   const std::string exe = ownPath();
   const MaybeError err = exe.empty() ? MaybeError(makeError("own path unknown")) : startProgram(exe, ctx.paths.installDir);
   if (!err) {
+    // Not before the new copy has taken over: a moment with no copy at all
+    // would look like a crash to the guardian.
+    waitForNewCopy(kHandOverWaitMs);
     closeWindow(ctx.window);
     return;
   }

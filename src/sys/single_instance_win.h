@@ -15,4 +15,9 @@ void releaseSingleInstanceGuard();
 // has not handed the screen over to a new one.
 bool holdsSingleInstanceGuard();
 
+// After giving the guard up and starting a new copy: waits until that copy
+// holds the guard, at most limitMs, so that no moment passes with no copy
+// running (the guardian would take it for a crash). False when it never did.
+bool waitForNewCopy(unsigned long limitMs);
+
 }  // namespace tovira

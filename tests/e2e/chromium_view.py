@@ -48,7 +48,7 @@ class ChromiumView:
         if self.proc and self.proc.poll() is None:
             self.proc.stdin.close()
             try:
-                self.proc.wait(timeout=30)
+                self.proc.wait(timeout=PATIENCE_S)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from signing import signature
-from winebed import BIN_DIR, REPO, BedTest
+from winebed import BIN_DIR, BedTest, PATIENCE_S, REPO
 
 WEBAPP = REPO / "webapp"
 MARKER = re.compile(rb"BUILD_N = (\d+)")
@@ -58,7 +58,7 @@ class Assets(BedTest):
         # unpacking is over.
         self.assertTrue(self.bed.wait_window(), "Tovira's window never appeared")
         self.assertEqual(self.bed.probe("close")[0], 0)
-        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def assert_app_is_webapp(self):
         self.assertEqual((self.app / "index.html").read_bytes(), (WEBAPP / "index.html").read_bytes())

@@ -1,7 +1,9 @@
 """The guardian under Wine: the installed copy's second, windowless process
 starts the display process again when it is killed, crashes or hangs, with
 growing pauses, ends with it when it ends on purpose, is itself started again
-when it dies, and steps aside for a new version installing itself.
+when it dies, watches a hand-over to a new copy through, and steps aside for
+a new version installing itself. Also here: the window keeps its place and
+turns the screen saver down.
 
 The test build guards only where TOVIRA_TEST_GUARDIAN=1 asks for it, and its
 pauses are short: the first restart at once, the next after 3 s, the hang
@@ -19,7 +21,8 @@ from winebed import BIN_DIR, poll, PATIENCE_S
 
 GUARDED = {"TOVIRA_TEST_GUARDIAN": "1"}
 FIRST_PAUSE_S = 3
-WM_CLOSE, WM_TESTBLOCKUI = 0x0010, 0x8000 + 29
+WM_CLOSE, WM_SYSCOMMAND, WM_TESTBLOCKUI = 0x0010, 0x0112, 0x8000 + 29
+SC_SCREENSAVE = 0xF140
 
 
 def tovira_processes(bed):
@@ -118,6 +121,24 @@ class Restarts(unittest.TestCase):
             self.assertEqual(displays(bed), [display], "the display process was left alone")
 
 
+class HandOver(unittest.TestCase):
+    def test_a_hand_over_to_a_new_copy_is_no_crash(self):
+        # The watchdog's last rung: a page silent through every rung (the
+        # stand-in page never beats) makes the copy start a fresh one and end.
+        with GuardedBed("guardian-hand-over") as bed:
+            bed.start_tovira()
+            self.assertTrue(bed.up(), bed.log_text())
+            [old] = displays(bed)
+            self.assertTrue(poll(lambda: lines(bed, "page heartbeat still lost -> restart program"), timeout=150),
+                            bed.log_text())
+            self.assertTrue(bed.up(starts=2), bed.log_text())
+            self.assertNotIn(old, displays(bed))
+            # The guardian saw no crash: it restarted nothing, and its pauses
+            # were not spent on the hand-over.
+            self.assertEqual(lines(bed, "-> restart in"), [], bed.log_text())
+            self.assertEqual(len(lines(bed, "guardian: watching")), 1, bed.log_text())
+
+
 class EndingOnPurpose(unittest.TestCase):
     def check_both_end(self, bed, end):
         bed.start_tovira()
@@ -138,6 +159,12 @@ class EndingOnPurpose(unittest.TestCase):
         with GuardedBed("guardian-altf4") as bed:
             self.check_both_end(bed, lambda b: self.assertTrue(b.press_alt_f4()))
 
+    def test_a_log_off_ends_both(self):
+        # Windows ends the guardian itself at a real log-off; here it must
+        # take the display's word and go.
+        with GuardedBed("guardian-log-off") as bed:
+            self.check_both_end(bed, lambda b: self.assertEqual(b.probe("end-session"), (0, "queryendsession=1\n")))
+
 
 class WindowKeepsItsPlace(unittest.TestCase):
     def test_a_minimised_or_hidden_window_is_restored_at_the_next_tick(self):
@@ -149,7 +176,7 @@ class WindowKeepsItsPlace(unittest.TestCase):
                 self.assertEqual(rc, 0)
                 self.assertNotIn("iconic=0\nvisible=1", out, f"the window was not {name} in the first place")
                 self.assertTrue(poll(lambda: bed.probe("window-state")[1].startswith("iconic=0\nvisible=1\n"),
-                                     timeout=15), name)
+                                     timeout=PATIENCE_S), name)
                 info = bed.window()
                 self.assertEqual(info["rect"], (0, 0) + info["screen"], name)
                 self.assertTrue(info["exstyle"] & 0x8, "not topmost")  # WS_EX_TOPMOST
@@ -167,10 +194,36 @@ class WindowKeepsItsPlace(unittest.TestCase):
                             "Tovira's window stayed covered")
 
 
+class NoScreenSaver(unittest.TestCase):
+    def test_the_screen_saver_command_is_refused_by_the_window(self):
+        # Wine starts no screen saver, but its default action for SC_SCREENSAVE
+        # with the low bits 1 (which are the system's own) is a modal "About
+        # Wine" box: a window that hands the command on is left waiting in it.
+        sc_screensave_low_bits = 0xF141
+        with StandinBed("no-screen-saver") as bed:
+            bed.start_tovira()
+            self.assertTrue(poll(lambda: lines(bed, " started, wv2 ")), bed.log_text())
+            # The same command to a plain window shows the box: the probe sees
+            # a command passed on.
+            bed.start(BIN_DIR / "bare-window.exe")
+            self.assertTrue(bed.wait_window("BareWnd"))
+            self.assertEqual(bed.probe("send", WM_SYSCOMMAND, sc_screensave_low_bits, 0, "BareWnd")[0], 2,
+                             "the plain window answered at once")
+            self.assertTrue(bed.wait_window("#32770"), "no box from the plain window")
+            self.assertEqual(bed.probe("dismiss-box")[0], 0)
+            self.assertTrue(poll(lambda: bed.probe("count-windows", "#32770")[1] == "count=0\n"))
+            # Tovira's window answers at once and shows nothing.
+            for command in (SC_SCREENSAVE, sc_screensave_low_bits):
+                self.assertEqual(bed.probe("send", WM_SYSCOMMAND, command, 0), (0, "result=0\n"), hex(command))
+                self.assertEqual(bed.probe("count-windows", "#32770")[1], "count=0\n", hex(command))
+
+
 class NewVersionOverAGuardedCopy(unittest.TestCase):
     def test_only_the_new_copy_and_its_guardian_run_afterwards(self):
         with InstallBed("guardian-self-install") as bed:
-            env = dict(bed.env, TOVIRA_RECORD_KILL="1", **GUARDED)
+            # Each copy ended 1.5 s after the one before: the old guardian,
+            # were it not told, would start the old display again meanwhile.
+            env = dict(bed.env, TOVIRA_RECORD_KILL="1", TOVIRA_RECORD_KILL_GAP_MS="1500", **GUARDED)
             bed.start(bed.download("Downloads"), env=env).wait(timeout=120)
             self.assertTrue(poll(lambda: one_of_each(bed) and lines(bed, "guardian: watching"), timeout=60),
                             bed.log_text())

@@ -10,7 +10,7 @@ import shutil
 import time
 import unittest
 
-from winebed import BIN_DIR, Bed, poll, PATIENCE_S
+from winebed import BIN_DIR, REPO, Bed, PATIENCE_S, poll
 
 TOVIRA = BIN_DIR / "Tovira.exe"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -193,7 +193,7 @@ class Reinstall(unittest.TestCase):
             self.assertEqual(len(bed.records()), records_before, "no tool may run")
             self.assertEqual((d / "Tovira.exe.old").read_bytes(), first)
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
 
 class Failures(unittest.TestCase):
@@ -220,23 +220,64 @@ class Failures(unittest.TestCase):
         with InstallBed("install-write-fails") as bed:
             d = bed.install_dir
             d.mkdir(parents=True)
-            (d / "Tovira.exe").write_bytes(b"the installed build")
+            # An earlier build, the one the logon entry starts.
+            (d / "Tovira.exe").write_bytes(TOVIRA.read_bytes() + b"build 1")
             (d / "Tovira.exe.tmp").mkdir()  # the temporary copy cannot be created
-            proc = bed.start(bed.download("Downloads"))
+            bed.wine("reg", "add", RUN_KEY, "/v", "Tovira", "/d", f'"{bed.target}"', "/f")
+            proc = bed.start(bed.download("Downloads", extra=b"build 2"))
             self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=60), "no message box")
             _, box = bed.probe("show-box")
             self.assertIn("caption=Tovira", box)
             want = (f"تعذّر تثبيت Tovira في المجلد:|{bed.install_win}||"
                     f"open {bed.install_win}\\Tovira.exe.tmp: ")
             self.assertIn("Static=" + want, box)
+            self.assertIsNone(bed.window(), "nothing starts before the box is answered")
             self.assertEqual(bed.probe("dismiss-box")[0], 0)
-            self.assertEqual(proc.wait(timeout=30), 0)
-            self.assertEqual((d / "Tovira.exe").read_bytes(), b"the installed build")
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
+            # The running copies were ended to replace the file: the build
+            # that was there comes back on the screen.
+            self.assertTrue(bed.wait_window(), "nothing on the screen after the box")
+            self.assertIn("installation failed; the installed copy started again", bed.log_text())
+            self.assertEqual((d / "Tovira.exe").read_bytes(), TOVIRA.read_bytes() + b"build 1")
             self.assertFalse((d / "Tovira.exe.old").exists())
-            self.assertIsNone(bed.run_value())
+            self.assertEqual(bed.run_value(), f'"{bed.target}"')
             self.assertEqual([r["tool"] for r in bed.records()], ["taskkill.exe"])
             self.assertNotIn("installed from", bed.log_text())
-            self.assertIsNone(bed.window(), "nothing may start after the box")
+            bed.close_tovira()
+
+    def test_when_nothing_installed_can_start_this_copy_shows_the_page_where_it_is(self):
+        temp_page = "Temp/Tovira/app/index.html"  # %TEMP% in the Wine prefix
+        for case in ("an installed file that is no program", "a file where the install folder goes"):
+            with self.subTest(case), InstallBed("install-fails-" + case.split()[1]) as bed:
+                d = bed.install_dir
+                if case.startswith("an installed"):
+                    d.mkdir(parents=True)
+                    (d / "Tovira.exe").write_bytes(b"the installed build")
+                    (d / "Tovira.exe.tmp").mkdir()
+                else:
+                    d.parent.mkdir(parents=True, exist_ok=True)
+                    d.write_bytes(b"not a folder")
+                source = bed.download("Downloads")
+                proc = bed.start(source)
+                self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=60), "no message box")
+                self.assertEqual(bed.probe("dismiss-box")[0], 0)
+                self.assertTrue(bed.wait_window(), "nothing on the screen after the box")
+                self.assertIsNone(proc.poll(), "this copy runs on")
+                # Started at logon too, as nothing better is there.
+                self.assertEqual(bed.run_value(), f'"{source}"')
+                if case.startswith("an installed"):
+                    self.assertEqual((d / "Tovira.exe").read_bytes(), b"the installed build")
+                    self.assertRegex(bed.log_text(), STAMP + re.escape(f"installed copy: start {bed.target}: ") +
+                                     r".+\r\n" + STAMP +
+                                     re.escape(f"running in place from {source}; logon entry set to it") + r"\r\n")
+                    self.assertTrue((d / "app/index.html").is_file())
+                else:
+                    # Nowhere to log; the carried page waits in the temporary folder.
+                    self.assertEqual(d.read_bytes(), b"not a folder")
+                    self.assertTrue(poll(lambda: (bed.user_dir / temp_page).is_file()))
+                    self.assertEqual((bed.user_dir / temp_page).read_bytes(), (REPO / "webapp/index.html").read_bytes())
+                bed.close_tovira()
+                self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
 
 class TwoCopiesAtOnce(unittest.TestCase):
@@ -298,7 +339,7 @@ class HandOverFails(unittest.TestCase):
             self.assertEqual(bed.run_value(), f'"{source}"')
             self.assertNotIn("powershell.exe", [r["tool"] for r in bed.records()])
             bed.close_tovira()
-            proc.wait(timeout=30)
+            proc.wait(timeout=PATIENCE_S)
 
             # An entry for a program that exists (an earlier installation) is better: it stays.
             earlier = bed.download("Earlier")
@@ -306,10 +347,11 @@ class HandOverFails(unittest.TestCase):
             proc = bed.start("cmd", "/c", f"set LOCALAPPDATA={local}&& {source}")
             self.assertTrue(bed.wait_window(), "nothing on the screen")
             self.assertTrue(poll(lambda: f"logon entry kept: {earlier}" in
-                                 (install / "tovira.log").read_bytes().decode("utf-8")))
+                                 (install / "tovira.log").read_bytes().decode("utf-8")),
+                            ((install / "tovira.log").read_bytes().decode("utf-8"), bed.records()))
             self.assertEqual(bed.run_value(), f'"{earlier}"')
             bed.close_tovira()
-            proc.wait(timeout=30)
+            proc.wait(timeout=PATIENCE_S)
 
 
 class LoaderBesideTheProgram(unittest.TestCase):
@@ -326,7 +368,7 @@ class LoaderBesideTheProgram(unittest.TestCase):
                              (downloads / "decoy-loaded.txt").read_bytes().decode("utf-16-le", "replace")
                              if (downloads / "decoy-loaded.txt").exists() else "")
             bed.close_tovira()
-            proc.wait(timeout=30)
+            proc.wait(timeout=PATIENCE_S)
 
             # The same DLL beside the installed copy is the loader it takes:
             # the marker works, so its absence above means something.

@@ -120,7 +120,7 @@ class Ending(unittest.TestCase):
             proc = bed.start_tovira()
             self.assertTrue(started(bed))
             end(bed)
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             self.assertIn(["Close", "parent alive"], bed.journal(), "the controller was not closed before the window went")
             return bed.log_text()
 

@@ -6,7 +6,7 @@ import unittest
 
 from standin import StandinBed
 from test_recovery import log_lines, started
-from winebed import poll
+from winebed import poll, PATIENCE_S
 
 
 class Ladder(unittest.TestCase):
@@ -20,7 +20,7 @@ class Ladder(unittest.TestCase):
             self.assertTrue(poll(lambda: " web view recreated, wv2 " in bed.log_text()))
             self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 2)
             self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> restart program"), timeout=60))
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             # The copy it started finds the guard free and sets up a view of its own.
             self.assertTrue(poll(lambda: len(log_lines(bed, " started, wv2 ")) == 2, timeout=60), bed.log_text())
             self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 3)

@@ -71,7 +71,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertLess(text.index("Tovira"), text.index("توصيل الإنترنت"), text)
             self.assertEqual(wv2_lines(bed), [], "being offline is not logged")
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def test_checking_status_stays_while_the_probe_waits_then_offline_after_its_limit(self):
         # The redirector's root answers only after the probe's 8 s limit.
@@ -88,7 +88,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertTrue(poll(lambda: "توصيل الإنترنت" in ocr(bed.screenshot(offline)), timeout=40, every=1.0))
             self.assertEqual([r for r in web.asked() if r[0] == "GET"], [], "offline: nothing is downloaded")
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def test_an_unsigned_bootstrapper_is_refused_never_run_and_the_cycle_goes_on(self):
         with InstallerBed("rt-unsigned") as bed, https.HttpsServer(REDIRECTOR_PORT) as web:
@@ -111,7 +111,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertEqual(gets()[0][1], "/fwlink/p/?LinkId=2124703")
             self.assertIsNone(proc.poll())
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             self.assertEqual(bed.boot_runs(), [])
 
     def test_a_bootstrapper_from_the_test_signer_installs_and_the_program_starts_afresh(self):
@@ -140,7 +140,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertRegex(wv2_lines(bed)[0], r"wv2 download: signer root not trusted: [0-9A-F]{40}$")
             self.assertEqual(bed.boot_runs(), [])
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     @staticmethod
     def _journal(bed):

@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 import winebed
-from winebed import BIN_DIR, Bed, BedTest, poll
+from winebed import poll, BIN_DIR, Bed, BedTest, PATIENCE_S
 
 TOVIRA = BIN_DIR / "Tovira.exe"
 WS_EX_TOPMOST = 0x8
@@ -47,7 +47,7 @@ class RunningCopy(BedTest):
     def tearDownClass(cls):
         if cls.proc.poll() is None:
             cls.bed.probe("close")
-            cls.proc.wait(timeout=30)
+            cls.proc.wait(timeout=PATIENCE_S)
         super().tearDownClass()
 
     def test_one_topmost_borderless_window_covers_the_screen(self):
@@ -115,7 +115,7 @@ class Ending(unittest.TestCase):
             proc = bed.start(bed.installed_exe())
             self.assertTrue(bed.wait_window())
             self.assertTrue(bed.press_alt_f4())
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def test_folders_are_created_under_local_app_data(self):
         with Bed("folders") as bed:
@@ -124,7 +124,7 @@ class Ending(unittest.TestCase):
             self.assertTrue((bed.install_dir / "app").is_dir())
             self.assertFalse((bed.install_dir / "data").exists(), "the web view makes its own data folder")
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def test_without_local_app_data_the_folders_lie_below_the_working_folder(self):
         with Bed("no-local-app-data") as bed:
@@ -136,7 +136,7 @@ class Ending(unittest.TestCase):
             self.assertTrue((work / "Tovira/app").is_dir())
             self.assertFalse((bed.install_dir).exists())
             bed.probe("close")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def test_a_crashing_program_fails_instead_of_hanging_or_passing(self):
         with Bed("crash") as bed:

@@ -9,7 +9,7 @@ import unittest
 
 from standin import StandinBed
 from test_update import WEB_SITE_PORT, page
-from winebed import REPO, poll
+from winebed import poll, PATIENCE_S, REPO
 
 import https  # noqa: E402  (tests/servers, put on the path by timeprobe)
 from signing import signature
@@ -56,7 +56,7 @@ class KilledDuringUpdates(unittest.TestCase):
                 # Somewhere in the download, the write of the candidate or the swap.
                 poll(lambda: False, timeout=rng.uniform(0.0, 1.5), every=0.05)
                 proc.kill()
-                proc.wait(timeout=30)
+                proc.wait(timeout=PATIENCE_S)
                 for name in ("index.html", "index.html.bak"):
                     path = bed.install_dir / "app" / name
                     if path.exists():

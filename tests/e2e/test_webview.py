@@ -6,7 +6,7 @@ import unittest
 
 import standin
 from standin import HOST, OWN, START_URL, VERSION, StandinBed, now_ms, replies
-from winebed import poll
+from winebed import poll, PATIENCE_S
 
 ARGS = ("--autoplay-policy=no-user-gesture-required --disable-features=Translate,msSmartScreenProtection "
         "--overscroll-history-navigation=0")
@@ -60,6 +60,15 @@ class Bridge(unittest.TestCase):
             ["Navigate", START_URL],
         ])
         self.assertIn(f"started, wv2 {VERSION}\r\n", self.bed.log_text())
+
+    def test_an_elevated_process_says_once_that_the_arguments_ride_in_the_options(self):
+        # Read from the running process's own token: Wine's processes are
+        # elevated unless told otherwise, a PC's usually not.
+        rc, out = self.bed.probe("elevated")
+        self.assertEqual(rc, 0, out)
+        want = 1 if out == "elevated=1\n" else 0
+        line = " running elevated: browser arguments through the options object\r\n"
+        self.assertEqual(self.bed.log_text().count(line), want, (out, self.bed.log_text()))
 
     def test_info_mono_and_a_hard_id_reach_the_page_callback(self):
         before = len(self.bed.scripts())
@@ -133,7 +142,7 @@ class Exit(unittest.TestCase):
             self.assertTrue(bed.wait_started())
             before = len(bed.scripts())
             bed.post("d3|exit")
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             self.assertTrue(bed.log_text().endswith(" exit by user\r\n"))
             self.assertEqual(len(bed.scripts()), before, "exit sends no reply")
 

@@ -4,8 +4,8 @@ import time
 import unittest
 
 from standin import HOST, START_URL, VERSION, StandinBed
-from test_webview import setup_calls
-from winebed import poll
+from test_webview import ARGS as BROWSER_ARGUMENTS, setup_calls
+from winebed import poll, PATIENCE_S
 
 EMBED_FAILED_TEXT = "تعذّر تشغيل محرك العرض WebView2.|أعد تشغيل الجهاز ثم جرّب مرة أخرى."
 
@@ -16,7 +16,11 @@ class InstalledRuntime(unittest.TestCase):
             bed.start_tovira()
             self.assertTrue(bed.wait_started(), bed.journal())
             entry = [e for e in bed.journal() if e[0] == "EntryPoint"]
-            self.assertEqual(entry[0][:4], ["EntryPoint", "CreateWebViewEnvironmentWithOptionsInternal", "1", "0"])
+            self.assertEqual(entry[0], ["EntryPoint", "CreateWebViewEnvironmentWithOptionsInternal", "1", "0", "options"])
+            # The way a PC without a loader beside the program goes: the
+            # browser arguments reach the runtime in the options object too.
+            options = [e for e in bed.journal() if e[0] == "EnvironmentOptions"]
+            self.assertEqual([o[1] for o in options], [BROWSER_ARGUMENTS], options)
             self.assertIn(["Navigate", START_URL], bed.journal())
             self.assertTrue(poll(lambda: f"started, wv2 {VERSION}\r\n" in bed.log_text()))
 
@@ -70,7 +74,7 @@ class Failures(unittest.TestCase):
             self.assertIn(" embed failed\r\n", bed.log_text())
             self.assertIsNone(proc.poll(), "the program waits for the box")
             self.assertEqual(bed.probe("dismiss-box")[0], 0)
-            self.assertEqual(proc.wait(timeout=30), 0)
+            self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             self.assertNotIn("Navigate", [e[0] for e in bed.journal()])
 
 

@@ -363,6 +363,26 @@ int terminateOwner(const wchar_t* cls) {
   return ok ? 0 : 3;
 }
 
+// Whether the process behind the window runs with an administrator's full
+// token, read from that process itself.
+int elevated(const wchar_t* cls) {
+  HWND w = FindWindowW(cls, nullptr);
+  DWORD pid = 0;
+  if (!w || !GetWindowThreadProcessId(w, &pid)) return 1;
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!p) return 2;
+  HANDLE token = nullptr;
+  TOKEN_ELEVATION e{};
+  DWORD size = 0;
+  const bool ok = OpenProcessToken(p, TOKEN_QUERY, &token) &&
+                  GetTokenInformation(token, TokenElevation, &e, sizeof e, &size);
+  if (token) CloseHandle(token);
+  CloseHandle(p);
+  if (!ok) return 3;
+  std::printf("elevated=%d\n", e.TokenIsElevated ? 1 : 0);
+  return 0;
+}
+
 // Whether the first class's window stands above the second's in the z-order.
 int above(const wchar_t* upper, const wchar_t* lower) {
   HWND u = FindWindowW(upper, nullptr), l = FindWindowW(lower, nullptr);
@@ -380,7 +400,7 @@ int usage() {
              "       startup-time CMDLINE | foreground-after CMDLINE | crash |\n"
              "       post MSG WPARAM LPARAM [class] | send MSG WPARAM LPARAM [class] |\n"
              "       show-window SW [class] | window-state [class] | terminate [class] |\n"
-             "       above UPPER-CLASS LOWER-CLASS\n",
+             "       above UPPER-CLASS LOWER-CLASS | elevated [class]\n",
              stderr);
   return 64;
 }
@@ -432,6 +452,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"window-state") return windowState(argc > 2 ? argv[2] : cls);
   if (cmd == L"terminate") return terminateOwner(argc > 2 ? argv[2] : cls);
   if (cmd == L"above" && argc > 3) return above(argv[2], argv[3]);
+  if (cmd == L"elevated") return elevated(argc > 2 ? argv[2] : cls);
   if (cmd == L"crash") {
     volatile int* nowhere = nullptr;
     return *nowhere;

@@ -6,7 +6,9 @@
 // in TOVIRA_RECORD_EXIT (0 without it). As taskkill.exe with
 // TOVIRA_RECORD_KILL=1 it also does what taskkill would: ends every process
 // of the image named after /IM, sparing the one named by a "PID ne N" filter
-// (Wine's own taskkill knows no /FI).
+// (Wine's own taskkill knows no /FI). TOVIRA_RECORD_KILL_GAP_MS=N waits for
+// each process to end and then N ms before the next, as a busy machine may:
+// what the first one's end sets off has time to happen.
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -59,6 +61,7 @@ void killAsTaskkill(int argc, LPWSTR* argv) {
       spared = std::wcstoul(argv[i + 1] + 7, nullptr, 10);
   }
   if (image.empty()) return;
+  const DWORD gapMs = std::wcstoul(env(L"TOVIRA_RECORD_KILL_GAP_MS").c_str(), nullptr, 10);
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
   PROCESSENTRY32W entry{};
@@ -66,8 +69,12 @@ void killAsTaskkill(int argc, LPWSTR* argv) {
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == spared || entry.th32ProcessID == GetCurrentProcessId()) continue;
     if (_wcsicmp(baseName(entry.szExeFile).c_str(), image.c_str()) != 0) continue;
-    if (const HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+    if (const HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
       TerminateProcess(p, 1);
+      if (gapMs) {
+        WaitForSingleObject(p, 10000);
+        Sleep(gapMs);
+      }
       CloseHandle(p);
     }
   }

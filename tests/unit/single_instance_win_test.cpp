@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 namespace tovira {
 namespace {
 
@@ -24,6 +26,20 @@ TEST(SingleInstanceWin, ReleasingTheGuardLetsTheNextCopyRun) {
   releaseSingleInstanceGuard();
   EXPECT_FALSE(guardTaken());    // a copy started after the release is the only one
   releaseSingleInstanceGuard();  // a second release does nothing
+  EXPECT_FALSE(guardTaken());
+
+  // A copy handing over waits for the new copy to take the guard: no more
+  // than its limit when none does, and until it does when one comes.
+  EXPECT_FALSE(waitForNewCopy(200));
+  HANDLE newCopy = nullptr;
+  std::thread starting([&newCopy] {
+    Sleep(300);  // the new copy is still starting
+    newCopy = CreateMutexW(nullptr, FALSE, L"Local\\ToviraSingleInstance");
+  });
+  EXPECT_TRUE(waitForNewCopy(60000));
+  starting.join();
+  ASSERT_NE(newCopy, nullptr);
+  CloseHandle(newCopy);
   EXPECT_FALSE(guardTaken());
 }
 
