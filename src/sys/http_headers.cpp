@@ -1,5 +1,6 @@
 #include "sys/http_headers.h"
 
+#include <charconv>
 #include <utility>
 
 #include "sys/ascii.h"
@@ -27,6 +28,14 @@ std::string headerValue(std::string_view block, std::string_view name) {
     if (equalsIgnoringAsciiCase(line.substr(0, colon), name)) return std::string(trimmed(line.substr(colon + 1)));
   }
   return {};
+}
+
+int64_t declaredLength(std::string_view block) {
+  const std::string text = headerValue(block, "Content-Length");
+  int64_t n = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0) return -1;
+  return n;
 }
 
 }  // namespace tovira

@@ -3,6 +3,7 @@
 // header lookup is tested without Windows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,9 @@ namespace tovira {
 // The value of the first header of that name (case-insensitive), without the
 // blanks and tabs around it; "" when the block has no such header.
 std::string headerValue(std::string_view block, std::string_view name);
+
+// The body's length as the block's Content-Length declares it; -1 when it
+// declares none (a chunked body) or the value is no plain number.
+int64_t declaredLength(std::string_view block);
 
 }  // namespace tovira

@@ -172,6 +172,22 @@ bool outsideItsDates(HINTERNET request) {
   return CompareFileTime(&now, &info.ftStart) < 0 || CompareFileTime(&now, &info.ftExpiry) > 0;
 }
 
+bool plainHeaderText(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return !s.empty();
+}
+
+// The request's own headers as WinHTTP takes them: "Name: value" lines, each
+// ended by CR LF.
+std::wstring extraHeaders(const HttpRequest& req) {
+  std::string block;
+  for (const auto& [name, value] : req.headers)
+    if (plainHeaderText(name) && plainHeaderText(value) && name.find(':') == std::string::npos)
+      block += name + ": " + value + "\r\n";
+  return wide(block);
+}
+
 // The worker's whole request. Returns the result to hand back; the caller
 // reads it only if it was still waiting.
 HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
@@ -203,11 +219,20 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
     api.setOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
   }
 
+  if (!req.followRedirects) {
+    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    api.setOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+    api.setOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+  }
+  const std::wstring extra = extraHeaders(req);
+
   BOOL ok = FALSE;
   DWORD err = 0;
   const Error cancelled = httpError(req, ERROR_WINHTTP_OPERATION_CANCELLED);
   if (!guarded(job, ok, err, [&](HINTERNET h) {
-        return api.sendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        return api.sendRequest(h, extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
+                               static_cast<DWORD>(extra.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
       }))
     return {cancelled, {}};
   if (!ok) return {httpError(req, err), {}};
