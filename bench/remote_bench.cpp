@@ -2,9 +2,10 @@
 // answers at once (so only the host's own work is measured) and the real
 // file system: a check that finds nothing new, once by the ETag's 304 and
 // once by hashing a body the host sent whole again (a host without ETags),
-// and a check that stores a new body set. Each prints the CPU time per
-// check and, as counters, the body bytes that came in and the state bytes
-// written per check.
+// and a check that stores a new body set; beside them, as a baseline, the
+// state file written alone, which every check ends with. Each prints the
+// CPU time per check and, as counters, the body bytes that came in and the
+// state bytes written per check.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -100,6 +101,17 @@ void BM_CheckNothingNewByHash(benchmark::State& state) {
   report(state, b, b.bodyBytes);
 }
 BENCHMARK(BM_CheckNothingNewByHash)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the state file written alone through its temporary name,
+// as every check ends; what a check costs beyond it is its own work.
+void BM_StateFileWriteAlone(benchmark::State& state) {
+  Bench b(true);
+  const std::string text = remoteStateFile(b.session.state());
+  const std::string path = (b.folder.path / "remote" / "state.json").string();
+  for (auto _ : state) benchmark::DoNotOptimize(writeThrough(path + ".tmp", path, text));
+  state.counters["state_bytes_per_check"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_StateFileWriteAlone)->Unit(benchmark::kMicrosecond);
 
 // Each check finds a new settings tab: three bodies fetched, one written
 // to its ".part" file and renamed in, the revision counted up.

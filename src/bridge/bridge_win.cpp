@@ -95,8 +95,7 @@ void startRemote(PageLink& link) {
   env.jitter = [rng = std::mt19937(std::random_device{}())]() mutable {
     return std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
   };
-  link.remote = std::make_unique<RemoteWorker>(std::move(env), [&link](const RemoteState& state,
-                                                                        const std::string& ping) {
+  link.remote = new RemoteWorker(std::move(env), [&link](const RemoteState& state, const std::string& ping) {
     onUI(link.window, [&link, state, ping] {
       // A serial the page confirmed meanwhile is not taken back.
       const int64_t floor = std::max(link.remoteState.floor, state.floor);
@@ -106,12 +105,12 @@ void startRemote(PageLink& link) {
     });
   });
   try {
-    std::thread([worker = link.remote.get()] { worker->run(); }).detach();
+    std::thread([worker = link.remote] { worker->run(); }).detach();
   } catch (const std::system_error&) {
     logf("remote source: no thread to poll it with");
     return;
   }
-  watchNetworkChanges([worker = link.remote.get()] { worker->networkChanged(); });
+  watchNetworkChanges([worker = link.remote] { worker->networkChanged(); });
 }
 
 void jsReply(PageLink& link, std::string_view id, std::string_view value) {

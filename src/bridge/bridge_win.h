@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,8 +27,10 @@ struct PageLink {
   // The one "time" query and the calls waiting for its answer.
   TimeQuery timeQuery{};
   // The one poller of the remote source (made by startRemote), and what it
-  // last told the UI thread. UI thread only, the poller itself aside.
-  std::unique_ptr<RemoteWorker> remote{};
+  // last told the UI thread. UI thread only, the poller itself aside. The
+  // poller is never freed: its thread waits on it until the process ends,
+  // static destructors included.
+  RemoteWorker* remote = nullptr;
   RemoteState remoteState{};
   std::string remotePing{};
   // Set while a heartbeat's GET runs: at most one at a time.

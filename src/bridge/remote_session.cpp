@@ -29,6 +29,10 @@ void RemoteSession::load() {
     else logf("remote source file unreadable (%s): no source until the page gives one", check.why);
   }
   if (!files.readWhole(remoteStatePath(env_.installDir), text)) state_ = readRemoteStateFile(text);
+  if (!source_ && files.exists(remoteSourcePath(env_.installDir))) {
+    state_.error = "config";
+    state_.errorAt = env_.remote.wallMs();
+  }
   for (const std::string& name : state_.files)
     if (!files.exists(joinPath(env_.remote.appDir, name))) state_.validators.clear();
 }

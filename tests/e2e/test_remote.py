@@ -126,14 +126,18 @@ class RemoteSource(unittest.TestCase):
         cls.web.__exit__(None, None, None)
         cls.scratch.cleanup()
 
-    def fails_and_keeps(self, code, before):
-        """Waits for the check that fails with code; the stored set and its
-        revision are what they were, and the log has one line more that
-        names the code, however many checks failed meanwhile."""
+    def fails_and_keeps(self, code, before, trigger, port=0):
+        """Brings the fault about (trigger) and waits for the check that
+        fails with code; the stored set and its revision are what they were,
+        and the log has one line more that names the code, however many
+        checks failed meanwhile."""
+        prefix = f"remote check failed: {code} (localhost:{port or self.port}" if port is not None else \
+            f"remote check failed: {code} (localhost:"
+
         def lines():
-            return [line for line in self.screen.log()
-                    if line.startswith(f"remote check failed: {code} (localhost:{self.port}")]
+            return [line for line in self.screen.log() if line.startswith(prefix)]
         earlier = len(lines())
+        trigger()
         s = self.screen.wait_state(lambda s: s["error"] == code)
         self.assertEqual(s["rev"], before["rev"], code)
         self.assertEqual(s["files"], before["files"], code)
@@ -190,8 +194,7 @@ class RemoteSource(unittest.TestCase):
         ]
         for code, how in faults:
             with self.subTest(code=code, how=str(how)[:60]):
-                w.route("/pub1", **how)
-                self.fails_and_keeps(code, good)
+                self.fails_and_keeps(code, good, lambda: w.route("/pub1", **how))
                 w.route("/pub1", status=307, location=f"{site}/cache/tab1?v=1")
                 self.recovers()
         self.assertLess(w.sent("/pub1"), 50 * MIB, "the host stops reading at its cap: no body is read to its end")
@@ -206,6 +209,24 @@ class RemoteSource(unittest.TestCase):
         # The page confirms; the floor stays across the host's own state file.
         self.assertEqual(screen.ask(f"remoteok:{s['rev']}:0"), "ok")
         self.assertEqual(screen.ask("remoteok:x"), "err")
+
+    def test_no_server_and_an_untrusted_certificate_keep_the_set_too(self):
+        w, site, screen = self.web, self.site, self.screen
+        w.route("/plain.json", body=b'{"serial":1}')
+        rev = screen.state()["rev"]
+        self.assertEqual(screen.source("json", [f"{site}/plain.json"]), "ok")
+        s = screen.wait_state(lambda s: s["rev"] == rev + 1 and s["error"] == "")
+        good = dict(s, bytes=screen.files())
+        # Nobody listens on that port.
+        self.fails_and_keeps("net", good, lambda: self.assertEqual(
+            screen.source("json", [f"https://localhost:{free_port()}/plain.json"]), "ok"), port=None)
+        # A server whose certificate no CA on the PC vouches for.
+        other = free_port()
+        with https.HttpsServer(other, certs=Path(self.scratch.name) / "other-ca") as stranger:
+            stranger.route("/plain.json", body=b'{"serial":2}')
+            self.fails_and_keeps("tls", good, lambda: self.assertEqual(
+                screen.source("json", [f"https://localhost:{other}/plain.json"]), "ok"), port=other)
+            self.assertEqual(stranger.asked(), [], "no request reaches a server that failed verification")
 
     def test_signed_documents_detached_and_embedded(self):
         w, site, screen, key = self.web, self.site, self.screen, self.key
@@ -226,11 +247,10 @@ class RemoteSource(unittest.TestCase):
 
         # A new document whose signature is not a pinned key's: refused whole.
         forged = doc.replace(b"7", b"8")
-        w.route("/m17.json", body=forged)
-        w.route("/m17.json.sig", body=self.stranger.detached(forged))
-        self.fails_and_keeps("signature", good)
-        w.route("/m17.json.sig", status=404)
-        self.fails_and_keeps("http-404", good)
+        forged_sig = self.stranger.detached(forged)
+        self.fails_and_keeps("signature", good, lambda: (w.route("/m17.json", body=forged),
+                                                         w.route("/m17.json.sig", body=forged_sig)))
+        self.fails_and_keeps("http-404", good, lambda: w.route("/m17.json.sig", status=404))
         # Signed with the other pinned key, as after a rotation: taken.
         rotated = doc.replace(b'"serial": 7', b'"serial": 9')
         w.route("/m17.json", body=rotated)
@@ -245,10 +265,9 @@ class RemoteSource(unittest.TestCase):
         s = screen.wait_state(lambda s: s["rev"] == rev + 3 and s["error"] == "")
         self.assertEqual(screen.files()["doc.json"], doc)
         good = dict(s, bytes=screen.files())
-        w.route("/env.json", body=self.stranger.embedded(forged))
-        self.fails_and_keeps("signature", good)
-        w.route("/env.json", body=doc)
-        self.fails_and_keeps("envelope", good)
+        forged_env = self.stranger.embedded(forged)
+        self.fails_and_keeps("signature", good, lambda: w.route("/env.json", body=forged_env))
+        self.fails_and_keeps("envelope", good, lambda: w.route("/env.json", body=doc))
 
         # The page applied serial 7: the host keeps it as the floor, and a
         # restart of the screen still reports it.
@@ -279,13 +298,14 @@ class RemoteSource(unittest.TestCase):
 class TwoScreens(unittest.TestCase):
     """The main hall and the women's hall follow one source."""
 
-    def test_both_screens_reach_the_same_revision_within_a_poll_of_a_change(self):
+    def test_both_screens_reach_the_same_revision_and_keep_it_across_a_restart_with_the_source_down(self):
         port = free_port()
         site = f"https://localhost:{port}"
-        with https.HttpsServer(port) as w:
-            w.route("/m.json", body=b'{"serial":1}', etag='"1"')
-            screens = [Screen("TwoScreensMain"), Screen("TwoScreensWomen")]
-            try:
+        screens = []
+        try:
+            with https.HttpsServer(port) as w:
+                w.route("/m.json", body=b'{"serial":1}', etag='"1"')
+                screens = [Screen("TwoScreensMain"), Screen("TwoScreensWomen")]
                 for s in screens:
                     self.assertEqual(s.source("json", [f"{site}/m.json"]), "ok")
                 for s in screens:
@@ -298,10 +318,23 @@ class TwoScreens(unittest.TestCase):
                 # Each screen needed one check for the change (the test's own
                 # reading of the state may lag by one more).
                 self.assertLessEqual(len(w.seen("/m.json")) - asked, 4)
-            finally:
-                for s in screens:
-                    s.close()
 
+            # The source gone and a screen started again: its last good set
+            # and revision stay, and the state says why nothing is new.
+            main = screens[0]
+            navigations = len([e for e in main.bed.journal() if e[0] == "Navigate"])
+            main.bed.post("x|exit")
+            main.bed.wait_exit(main.bed.proc, timeout=60)
+            main.bed.start_tovira()
+            self.assertTrue(main.bed.wait_journal(
+                lambda j: len([e for e in j if e[0] == "Navigate"]) > navigations, timeout=60))
+            s = main.wait_state(lambda st: st["error"] == "net")
+            self.assertEqual(s["rev"], 2)
+            self.assertEqual(s["files"], ["remote/doc.json"])
+            self.assertEqual(main.files(), {"doc.json": b'{"serial":2}'})
+        finally:
+            for s in screens:
+                s.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -175,6 +175,8 @@ TEST(RemoteSession, AnUnreadableSourceFileMeansNoSourceAndSaysSo) {
   RemoteSession s(r.env());
   s.load();
   EXPECT_FALSE(s.source());
+  EXPECT_EQ(s.state().error, "config");
+  EXPECT_EQ(s.state().errorAt, r.clock);
   EXPECT_EQ(r.log(), std::vector<std::string>{
                          "remote source file unreadable (a URL that is not https or not plain): no source until the "
                          "page gives one"});
