@@ -23,6 +23,12 @@ void RemoteWorker::networkChanged() {
   wake_.notify_one();
 }
 
+void RemoteWorker::stop() {
+  std::lock_guard<std::mutex> hold(lock_);
+  stopped_ = true;
+  wake_.notify_one();
+}
+
 void RemoteWorker::run() {
   using Clock = std::chrono::steady_clock;
   session_.load();
@@ -38,9 +44,10 @@ void RemoteWorker::run() {
     bool network = false;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      const auto due = [&] { return newSource_ || newFloor_ > 0 || networkChanged_; };
+      const auto due = [&] { return newSource_ || newFloor_ > 0 || networkChanged_ || stopped_; };
       if (session_.active()) wake_.wait_until(hold, next, due);
       else wake_.wait(hold, due);
+      if (stopped_) return;
       source = std::exchange(newSource_, std::nullopt);
       floor = std::exchange(newFloor_, 0);
       network = std::exchange(networkChanged_, false);

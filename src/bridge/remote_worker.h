@@ -34,6 +34,9 @@ class RemoteWorker {
   void setSource(const RemoteConfig& config);
   void confirm(int64_t serial);
   void networkChanged();
+  // Ends run() after the step it is in. The program never stops its
+  // poller; a test must not leave the thread behind.
+  void stop();
 
  private:
   std::mutex lock_;
@@ -41,6 +44,7 @@ class RemoteWorker {
   std::optional<RemoteConfig> newSource_;
   int64_t newFloor_ = 0;
   bool networkChanged_ = false;
+  bool stopped_ = false;
   RemoteSession session_;  // the thread's alone
   RemotePublish publish_;
 };
