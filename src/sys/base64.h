@@ -14,4 +14,7 @@ namespace tovira {
 // anywhere but at the end, or bits left over that are not zero.
 std::optional<std::string> decodeBase64(std::string_view text);
 
+// The padded base64 of bytes. For the tests and the fuzz target's round trip.
+std::string encodeBase64(std::string_view bytes);
+
 }  // namespace tovira

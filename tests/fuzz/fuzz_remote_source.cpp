@@ -17,21 +17,6 @@
 
 namespace {
 
-std::string encodeBase64(std::string_view bytes) {
-  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
-    out += abc[n >> 18 & 63];
-    out += abc[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? abc[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? abc[n & 63] : '=';
-  }
-  return out;
-}
-
 std::string writtenAgain(const std::vector<tovira::JsonMember>& members) {
   tovira::JsonObject o;
   for (const tovira::JsonMember& m : members) {
@@ -71,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!check.why.empty());
   }
   if (const auto envelope = tovira::readEnvelope(input)) FUZZ_CHECK(!envelope->payload.empty());
-  if (const auto bytes = tovira::decodeBase64(input)) FUZZ_CHECK(encodeBase64(*bytes) == input);
+  if (const auto bytes = tovira::decodeBase64(input)) FUZZ_CHECK(tovira::encodeBase64(*bytes) == input);
   return 0;
 }

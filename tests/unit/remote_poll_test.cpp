@@ -57,22 +57,8 @@ const std::string kKey = "04" + std::string(64, '1') + std::string(64, '2');
 const std::string kNextKey = "04" + std::string(64, '3') + std::string(64, '4');
 const std::string kStrangerKey = "04" + std::string(64, '5') + std::string(64, '6');
 
-std::string base64(std::string_view bytes) {
-  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
-    out += abc[n >> 18 & 63];
-    out += abc[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? abc[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? abc[n & 63] : '=';
-  }
-  return out;
-}
 std::string envelope(const std::string& doc, const std::string& der) {
-  return R"({"payload":")" + base64(doc) + R"(","signature":")" + base64(der) + "\"}";
+  return R"({"payload":")" + encodeBase64(doc) + R"(","signature":")" + encodeBase64(der) + "\"}";
 }
 
 // One URL's answer as the site gives it; with an etag or lastModified the

@@ -43,6 +43,7 @@ TEST(Base64, DecodesTheStandardAlphabetWithPadding) {
     const auto got = decodeBase64(c.text);
     ASSERT_TRUE(got) << c.text;
     EXPECT_EQ(*got, c.bytes) << c.text;
+    EXPECT_EQ(encodeBase64(c.bytes), c.text);
   }
 }
 
