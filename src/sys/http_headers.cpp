@@ -14,7 +14,21 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+bool plainHeaderText(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return !s.empty();
+}
+
 }  // namespace
+
+std::string requestHeaderBlock(const std::vector<std::pair<std::string, std::string>>& headers) {
+  std::string block;
+  for (const auto& [name, value] : headers)
+    if (plainHeaderText(name) && plainHeaderText(value) && name.find(':') == std::string::npos)
+      block += name + ": " + value + "\r\n";
+  return block;
+}
 
 std::string headerValue(std::string_view block, std::string_view name) {
   bool statusLine = true;

@@ -172,22 +172,6 @@ bool outsideItsDates(HINTERNET request) {
   return CompareFileTime(&now, &info.ftStart) < 0 || CompareFileTime(&now, &info.ftExpiry) > 0;
 }
 
-bool plainHeaderText(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  return !s.empty();
-}
-
-// The request's own headers as WinHTTP takes them: "Name: value" lines, each
-// ended by CR LF.
-std::wstring extraHeaders(const HttpRequest& req) {
-  std::string block;
-  for (const auto& [name, value] : req.headers)
-    if (plainHeaderText(name) && plainHeaderText(value) && name.find(':') == std::string::npos)
-      block += name + ": " + value + "\r\n";
-  return wide(block);
-}
-
 // The worker's whole request. Returns the result to hand back; the caller
 // reads it only if it was still waiting.
 HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
@@ -225,7 +209,7 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
     DWORD disable = WINHTTP_DISABLE_REDIRECTS;
     api.setOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
   }
-  const std::wstring extra = extraHeaders(req);
+  const std::wstring extra = wide(requestHeaderBlock(req.headers));
 
   BOOL ok = FALSE;
   DWORD err = 0;

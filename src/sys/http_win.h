@@ -56,9 +56,9 @@ struct HttpRequest {
   bool acceptCertificateOutsideItsDates = false;
   // Off: a redirect is the response, for a caller that judges each hop.
   bool followRedirects = true;
-  // Sent besides WinHTTP's own (a conditional request's validators). A
-  // name or value with a control character is left out: it could start a
-  // header of its own.
+  // Sent besides WinHTTP's own (a conditional request's validators), as
+  // requestHeaderBlock writes them: a pair that could start a header of its
+  // own is left out.
   std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
