@@ -97,11 +97,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return
         if route.stream:
             return self._stream(owner, path, route.stream, send_body)
-        self.send_header("Content-Length", str(len(route.body)))
+        body = route.body() if callable(route.body) else route.body
+        self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
         if send_body:
-            self.wfile.write(route.body)
+            self.wfile.write(body)
         self.close_connection = True
 
     def _stream(self, owner, path, stream, send_body):
