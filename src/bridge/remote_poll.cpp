@@ -184,6 +184,11 @@ PollOutcome pollRemote(const RemoteConfig& c, RemoteState& state, const RemoteEn
       if (!signedByAKey(c, p.content, sig.response.body, env.verify))
         return fail(failure("signature", host + ": not signed by a pinned key"));
     }
+    // The validators were forgotten (the source was set again), but the body
+    // is the one stored: nothing new for the page, which would otherwise
+    // be handed the serial it applied already as a new revision.
+    std::string stored;
+    if (!env.files.readWhole(joinPath(env.appDir, names[i]), stored) && stored == p.content) p.changed = false;
   }
 
   std::vector<std::string> targets;
@@ -198,14 +203,18 @@ PollOutcome pollRemote(const RemoteConfig& c, RemoteState& state, const RemoteEn
     }
   }
   PollOutcome o;
-  if (!targets.empty()) {
-    if (!swapIn(targets, env.files)) return fail(failure("store", "the new files could not be renamed into place"));
+  // A set of other files than the stored one (another kind of source whose
+  // files happen to be there already) is a new set too.
+  const bool otherSet = state.files != names || state.kind != kindName(c.kind);
+  if (!targets.empty() || otherSet) {
+    if (!targets.empty() && !swapIn(targets, env.files))
+      return fail(failure("store", "the new files could not be renamed into place"));
     ++state.rev;
     state.changed = now;
     state.files = names;
     state.kind = std::string(kindName(c.kind));
   }
-  o.result = targets.empty() ? PollOutcome::Result::Unchanged : PollOutcome::Result::Stored;
+  o.result = targets.empty() && !otherSet ? PollOutcome::Result::Unchanged : PollOutcome::Result::Stored;
   state.validators.clear();
   for (const Piece& p : pieces) state.validators.push_back(p.validators);
   state.checked = now;

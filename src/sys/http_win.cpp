@@ -204,6 +204,8 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
   }
 
   if (!req.followRedirects) {
+    // Both ways WinHTTP offers: Windows honours the policy, and the feature
+    // flag stops the builds that look only at it.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     api.setOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
     DWORD disable = WINHTTP_DISABLE_REDIRECTS;

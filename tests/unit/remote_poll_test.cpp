@@ -221,6 +221,22 @@ TEST(RemotePoll, NothingNewIsACheckWithoutAStore) {
   }
 }
 
+TEST(RemotePoll, TheStoredBodyAgainAfterTheValidatorsWereForgottenIsNothingNew) {
+  Rig r;
+  serveSheet(r, kTabs);
+  ASSERT_EQ(r.poll(sheet(3)).result, PollOutcome::Result::Stored);
+  const RemoteState stored = r.state;
+  r.state.validators.clear();  // the source was switched off and on again
+  EXPECT_EQ(r.poll(sheet(3)).result, PollOutcome::Result::Unchanged);
+  EXPECT_EQ(r.state.rev, 1);
+  EXPECT_EQ(r.state.validators, stored.validators);
+  // Fewer tabs of the same sheet: the same bodies, but another set.
+  r.state.validators.clear();
+  EXPECT_EQ(r.poll(sheet(2)).result, PollOutcome::Result::Stored);
+  EXPECT_EQ(r.state.rev, 2);
+  EXPECT_EQ(r.state.files, (std::vector<std::string>{"remote/tab0.csv", "remote/tab1.csv"}));
+}
+
 TEST(RemotePoll, OneChangedTabMakesANewRevisionOfTheWholeSet) {
   Rig r;
   serveSheet(r, kTabs);
