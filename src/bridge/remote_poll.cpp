@@ -61,6 +61,16 @@ struct Piece {
   std::string content;
 };
 
+// What a host answers with 200 when it means no (a sign-in page for a sheet
+// no longer published, a CDN's error page) must never push the last good
+// copy out: a sheet's CSV never begins with "<", a document always with "{".
+bool plausibleBody(RemoteKind kind, std::string_view body) {
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  const size_t first = body.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return kind == RemoteKind::Sheet;
+  return kind == RemoteKind::Sheet ? body[first] != '<' : body[first] == '{';
+}
+
 PollOutcome failure(std::string error, std::string detail, std::optional<int64_t> retryAfter = std::nullopt) {
   PollOutcome o;
   o.result = PollOutcome::Result::Failed;
@@ -184,6 +194,8 @@ PollOutcome pollRemote(const RemoteConfig& c, RemoteState& state, const RemoteEn
       if (!signedByAKey(c, p.content, sig.response.body, env.verify))
         return fail(failure("signature", host + ": not signed by a pinned key"));
     }
+    if (!plausibleBody(c.kind, p.content))
+      return fail(failure("content", host + (c.kind == RemoteKind::Sheet ? ": a web page, not CSV" : ": not a JSON object")));
     // The validators were forgotten (the source was set again), but the body
     // is the one stored: nothing new for the page, which would otherwise
     // be handed the serial it applied already as a new revision.

@@ -1,7 +1,9 @@
 // One check of the remote source: each URL asked conditionally (the ETag
 // and Last-Modified it last gave), redirects followed here, at most five and
 // https only, every body at most kRemoteMaxBytes, a signature checked where
-// one is asked for, and a new body set stored only whole: every changed body
+// one is asked for, a body that cannot be what the source means refused (a
+// web page for a sheet, anything but an object for a document), and a new
+// body set stored only whole: every changed body
 // written to a ".part" file first, then all renamed into place together and
 // the revision counted up. Any failure leaves the stored set, its revision
 // and its validators as they were. The network, the signature check, the

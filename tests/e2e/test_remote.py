@@ -185,6 +185,7 @@ class RemoteSource(unittest.TestCase):
         big = (b"x" * 65536, 800, 800 * 65536)  # 50 MiB, announced
         faults = [
             ("http-404", dict(status=404, body=b"<html>Not Found</html>")),
+            ("content", dict(status=200, body=b"<!DOCTYPE html><html>Sign in to continue</html>")),
             ("http-503", dict(status=503, body=b"busy", headers={"Retry-After": "1"})),
             ("http-500", dict(status=500, body=b"<html>oops</html>", headers={"Retry-After": "1"})),
             ("too-big", dict(stream=big)),

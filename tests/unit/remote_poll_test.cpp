@@ -277,6 +277,9 @@ TEST(RemotePoll, EachFailureLeavesTheStoredSetAndGivesItsCode) {
       {"redirect without a Location", {{kPub + "0&single=true&output=csv", redirect(302, "")}}, "redirect", std::nullopt},
       {"redirect to another scheme", {{kPub + "0&single=true&output=csv", redirect(302, "file:///C:/Windows")}},
        "redirect", std::nullopt},
+      {"a sign-in page in place of the CSV",
+       {{kPub + "0&single=true&output=csv", body("\xEF\xBB\xBF\r\n  <!DOCTYPE html><html>Sign in</html>")}}, "content",
+       std::nullopt},
       {"the last tab fails after the first changed",
        {{kPub + "0&single=true&output=csv", body("key,value\nmosqueName,Changed\n")},
         {kPub + "2&single=true&output=csv", statusOnly(500)}},
@@ -353,6 +356,10 @@ TEST(RemotePoll, SignedDocumentsAreStoredOnlyWithAPinnedKeysSignature) {
                     R"(,"serial":99})")}},
        "envelope"},
       {"unsigned, taken as it is", RemoteSig::None, {{kDoc, body(doc)}}, ""},
+      {"unsigned, an error page", RemoteSig::None, {{kDoc, body("<html>502 Bad Gateway</html>")}}, "content"},
+      {"unsigned, a JSON array", RemoteSig::None, {{kDoc, body("[1,2]")}}, "content"},
+      {"embedded, the payload no object", RemoteSig::Embedded,
+       {{kDoc, body(envelope("\"x\"", fakeSign(kKey, "\"x\"")))}}, "content"},
   };
   for (const Case& c : cases) {
     Rig r;
