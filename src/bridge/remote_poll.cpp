@@ -156,6 +156,64 @@ Fetched fetchFollowing(RemoteRequest req, const RemoteFetchFn& fetch, int64_t no
   }
 }
 
+namespace {
+
+// One URL's part of a check into p: its validators, and its content when the
+// body is new and passes the checks; a failure otherwise.
+std::optional<PollOutcome> checkOne(const RemoteConfig& c, size_t i, const RemoteValidators& old,
+                                    const std::string& name, const RemoteEnv& env, int64_t now, Piece& p) {
+  Fetched f = fetchFollowing({c.urls[i], old.etag, old.lastModified, kRemoteMaxBytes}, env.fetch, now);
+  if (!f.error.empty()) return failure(f.error, f.detail, f.retryAfterMs);
+  p.validators = old;
+  if (!f.response.etag.empty()) p.validators.etag = f.response.etag;
+  if (!f.response.lastModified.empty()) p.validators.lastModified = f.response.lastModified;
+  if (f.response.status == 304) return std::nullopt;
+  p.validators.sha256 = sha256Hex(f.response.body);
+  if (p.validators.sha256 == old.sha256) return std::nullopt;
+  p.content = std::move(f.response.body);
+  const std::string host = urlHost(c.urls[i]);
+  if (c.sig == RemoteSig::Embedded) {
+    std::optional<RemoteEnvelope> envelope = readEnvelope(p.content);
+    if (!envelope) return failure("envelope", host + ": not a signature envelope");
+    if (!signedByAKey(c, envelope->payload, envelope->signature, env.verify))
+      return failure("signature", host + ": not signed by a pinned key");
+    p.content = std::move(envelope->payload);
+  } else if (c.sig == RemoteSig::Detached) {
+    Fetched sig = fetchFollowing({c.urls[i] + ".sig", {}, {}, kMaxSignatureBytes}, env.fetch, now);
+    if (!sig.error.empty()) return failure(sig.error, sig.detail + " (signature)", sig.retryAfterMs);
+    if (!signedByAKey(c, p.content, sig.response.body, env.verify))
+      return failure("signature", host + ": not signed by a pinned key");
+  }
+  if (!plausibleBody(c.kind, p.content))
+    return failure("content", host + (c.kind == RemoteKind::Sheet ? ": a web page, not CSV" : ": not a JSON object"));
+  // The validators were forgotten (the source was set again), but the body
+  // is the one stored: nothing new for the page, which would otherwise be
+  // handed the serial it applied already as a new revision.
+  std::string stored;
+  p.changed = env.files.readWhole(joinPath(env.appDir, name), stored) || stored != p.content;
+  return std::nullopt;
+}
+
+// Every changed piece written to its ".part" file, then all swapped in; the
+// files written, or a failure with nothing of them left behind.
+std::optional<PollOutcome> storeChanged(const std::vector<Piece>& pieces, const std::vector<std::string>& names,
+                                        const RemoteEnv& env, std::vector<std::string>& targets) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (!pieces[i].changed) continue;
+    if (targets.empty()) createFolders(joinPath(env.appDir, "remote"), env.files);
+    targets.push_back(joinPath(env.appDir, names[i]));
+    if (MaybeError err = env.files.writeNew(targets.back() + ".part", pieces[i].content)) {
+      for (const std::string& t : targets) env.files.removeFile(t + ".part");
+      return failure("store", errorText(*err));
+    }
+  }
+  if (!targets.empty() && !swapIn(targets, env.files))
+    return failure("store", "the new files could not be renamed into place");
+  return std::nullopt;
+}
+
+}  // namespace
+
 PollOutcome pollRemote(const RemoteConfig& c, RemoteState& state, const RemoteEnv& env) {
   const int64_t now = env.wallMs();
   const auto fail = [&](PollOutcome o) {
@@ -167,70 +225,27 @@ PollOutcome pollRemote(const RemoteConfig& c, RemoteState& state, const RemoteEn
   const std::vector<std::string> names = remoteFileNames(c);
   const bool sameSource = state.validators.size() == c.urls.size();
   std::vector<Piece> pieces(c.urls.size());
-  for (size_t i = 0; i < c.urls.size(); ++i) {
-    const RemoteValidators old = sameSource ? state.validators[i] : RemoteValidators{};
-    RemoteRequest req{c.urls[i], old.etag, old.lastModified, kRemoteMaxBytes};
-    Fetched f = fetchFollowing(req, env.fetch, now);
-    if (!f.error.empty()) return fail(failure(f.error, f.detail, f.retryAfterMs));
-    Piece& p = pieces[i];
-    p.validators = old;
-    if (!f.response.etag.empty()) p.validators.etag = f.response.etag;
-    if (!f.response.lastModified.empty()) p.validators.lastModified = f.response.lastModified;
-    if (f.response.status == 304) continue;
-    p.validators.sha256 = sha256Hex(f.response.body);
-    if (p.validators.sha256 == old.sha256) continue;
-    p.changed = true;
-    p.content = std::move(f.response.body);
-    const std::string host = urlHost(c.urls[i]);
-    if (c.sig == RemoteSig::Embedded) {
-      std::optional<RemoteEnvelope> envelope = readEnvelope(p.content);
-      if (!envelope) return fail(failure("envelope", host + ": not a signature envelope"));
-      if (!signedByAKey(c, envelope->payload, envelope->signature, env.verify))
-        return fail(failure("signature", host + ": not signed by a pinned key"));
-      p.content = std::move(envelope->payload);
-    } else if (c.sig == RemoteSig::Detached) {
-      Fetched sig = fetchFollowing({c.urls[i] + ".sig", {}, {}, kMaxSignatureBytes}, env.fetch, now);
-      if (!sig.error.empty()) return fail(failure(sig.error, sig.detail + " (signature)", sig.retryAfterMs));
-      if (!signedByAKey(c, p.content, sig.response.body, env.verify))
-        return fail(failure("signature", host + ": not signed by a pinned key"));
-    }
-    if (!plausibleBody(c.kind, p.content))
-      return fail(failure("content", host + (c.kind == RemoteKind::Sheet ? ": a web page, not CSV" : ": not a JSON object")));
-    // The validators were forgotten (the source was set again), but the body
-    // is the one stored: nothing new for the page, which would otherwise
-    // be handed the serial it applied already as a new revision.
-    std::string stored;
-    if (!env.files.readWhole(joinPath(env.appDir, names[i]), stored) && stored == p.content) p.changed = false;
-  }
-
+  for (size_t i = 0; i < c.urls.size(); ++i)
+    if (auto failed = checkOne(c, i, sameSource ? state.validators[i] : RemoteValidators{}, names[i], env, now, pieces[i]))
+      return fail(std::move(*failed));
   std::vector<std::string> targets;
-  const std::string folder = joinPath(env.appDir, "remote");
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (!pieces[i].changed) continue;
-    if (targets.empty()) createFolders(folder, env.files);
-    targets.push_back(joinPath(env.appDir, names[i]));
-    if (MaybeError err = env.files.writeNew(targets.back() + ".part", pieces[i].content)) {
-      for (const std::string& t : targets) env.files.removeFile(t + ".part");
-      return fail(failure("store", errorText(*err)));
-    }
-  }
-  PollOutcome o;
+  if (auto failed = storeChanged(pieces, names, env, targets)) return fail(std::move(*failed));
+
   // A set of other files than the stored one (another kind of source whose
   // files happen to be there already) is a new set too.
-  const bool otherSet = state.files != names || state.kind != kindName(c.kind);
-  if (!targets.empty() || otherSet) {
-    if (!targets.empty() && !swapIn(targets, env.files))
-      return fail(failure("store", "the new files could not be renamed into place"));
+  const bool newSet = !targets.empty() || state.files != names || state.kind != kindName(c.kind);
+  if (newSet) {
     ++state.rev;
     state.changed = now;
     state.files = names;
     state.kind = std::string(kindName(c.kind));
   }
-  o.result = targets.empty() && !otherSet ? PollOutcome::Result::Unchanged : PollOutcome::Result::Stored;
   state.validators.clear();
   for (const Piece& p : pieces) state.validators.push_back(p.validators);
   state.checked = now;
   state.error.clear();
+  PollOutcome o;
+  o.result = newSet ? PollOutcome::Result::Stored : PollOutcome::Result::Unchanged;
   return o;
 }
 
