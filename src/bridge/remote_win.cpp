@@ -34,6 +34,8 @@ bool tlsFailure(uint32_t code) {
   }
 }
 
+constexpr std::chrono::seconds kNetworkSettle{5};
+
 }  // namespace
 
 RemoteResponse fetchRemote(const RemoteRequest& r) {
@@ -94,9 +96,13 @@ void watchNetworkChanges(std::function<void()> changed) {
   const auto notify = exported<NotifyAddrChangeFn>(systemDll(L"iphlpapi.dll"), "NotifyAddrChange");
   if (!notify) return;
   try {
-    // Without a handle the call blocks until the next change.
+    // Without a handle the call blocks until the next change. A link that
+    // comes up changes several addresses at once: one check for the burst.
     std::thread([notify, changed = std::move(changed)] {
-      while (notify(nullptr, nullptr) == NO_ERROR) changed();
+      while (notify(nullptr, nullptr) == NO_ERROR) {
+        std::this_thread::sleep_for(kNetworkSettle);
+        changed();
+      }
     }).detach();
   } catch (const std::system_error&) {
     // No thread: the backoff's next step checks all the same.
