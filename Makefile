@@ -52,6 +52,7 @@ bench: deps dist/Tovira.exe
 	tests/wine/prefix.sh template build/wine/template
 	python3 bench/startup_wine.py $$((10 * $(BENCH_ROUNDS)))
 	python3 bench/time_wine.py $$((200 * $(BENCH_ROUNDS)))
+	python3 bench/remote_wine.py $$((20 * $(BENCH_ROUNDS)))
 	tests/page/install.sh >/dev/null
 	python3 bench/recovery_wine.py $$((2 * $(BENCH_ROUNDS)))
 	python3 bench/guardian_wine.py $$((2 * $(BENCH_ROUNDS)))

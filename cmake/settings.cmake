@@ -44,6 +44,24 @@ set(TOVIRA_GUARDIAN_HEALTHY_MS ${guardian_healthy_ms} CACHE STRING
 set(TOVIRA_GUARDIAN_HANG_LIMIT_MS ${guardian_hang_limit_ms} CACHE STRING
     "How long the window may leave the guardian unanswered before it is ended and started again (ms)")
 
+# The remote source: checked every interval (a tenth more or less), and
+# after failures at pauses doubling from the first to the most. The test
+# build makes them seconds so that a test sees several checks.
+if(TOVIRA_TEST_ENDPOINTS)
+  set(remote_poll_ms 3000)
+  set(remote_backoff_first_ms 1500)
+  set(remote_backoff_most_ms 6000)
+else()
+  set(remote_poll_ms 300000)
+  set(remote_backoff_first_ms 60000)
+  set(remote_backoff_most_ms 1800000)
+endif()
+set(TOVIRA_REMOTE_POLL_MS ${remote_poll_ms} CACHE STRING "How often the remote source is checked (ms)")
+set(TOVIRA_REMOTE_BACKOFF_FIRST_MS ${remote_backoff_first_ms} CACHE STRING
+    "The pause after a failed check of the remote source (ms), doubled for each failure in a row")
+set(TOVIRA_REMOTE_BACKOFF_MOST_MS ${remote_backoff_most_ms} CACHE STRING
+    "The longest pause after failed checks of the remote source (ms)")
+
 # The time sources and the product's web site. SNTP
 # servers are "host:port"; the test build's loopback ports are where
 # tests/servers/sntp.py answers, and its HTTPS ports where tests/servers/https.py

@@ -22,6 +22,11 @@ add_executable(tovira-update-probe tools/update_probe.cpp)
 target_link_libraries(tovira-update-probe PRIVATE tovira_core)
 target_link_options(tovira-update-probe PRIVATE -municode)
 set_target_properties(tovira-update-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# The remote source's checks against a local server (bench/remote_wine.py).
+add_executable(tovira-remote-probe tools/remote_probe.cpp)
+target_link_libraries(tovira-remote-probe PRIVATE tovira_core)
+target_link_options(tovira-remote-probe PRIVATE -municode)
+set_target_properties(tovira-remote-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # The program's own signer code on a given file (test_signed_install.py).
 add_executable(tovira-signer-probe tools/signer_probe.cpp)
 target_link_libraries(tovira-signer-probe PRIVATE tovira_core)

@@ -2,17 +2,21 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "bridge/page_update.h"
+#include "bridge/remote_win.h"
 #include "bridge/reply_literal.h"
 #include "bridge/time_service.h"
 #include "bridge/time_win.h"
 #include "sys/clock.h"
 #include "sys/download_win.h"
+#include "sys/ecdsa_win.h"
 #include "sys/log.h"
 #include "tovira_settings.h"
 #include "webview/loader_win.h"
@@ -63,7 +67,51 @@ void startUpdate(PageLink& link, const std::string& id, int64_t n) {
   }
 }
 
+// The heartbeat's GET on a thread of its own; its reply goes through the UI
+// queue like every reply.
+bool startPing(PageLink& link, const std::string& id, const std::string& url) {
+  if (link.pingBusy.exchange(true)) return false;
+  try {
+    std::thread([&link, id, url] {
+      const bool ok = sendPing(url);
+      link.pingBusy.store(false);
+      jsReply(link, id, ok ? "ok" : "err");
+    }).detach();
+  } catch (const std::system_error&) {
+    link.pingBusy.store(false);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void startRemote(PageLink& link) {
+  RemoteSessionEnv env;
+  env.installDir = link.installDir;
+  env.remote = RemoteEnv{link.appDir, fetchRemote, verifyP256, systemFileOps(), wallMsNow};
+  env.timing = PollTiming{settings::kRemotePollMs, settings::kRemoteBackoffFirstMs, settings::kRemoteBackoffMostMs};
+  // Used on the poller's thread alone.
+  env.jitter = [rng = std::mt19937(std::random_device{}())]() mutable {
+    return std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+  };
+  link.remote = new RemoteWorker(std::move(env), [&link](const RemoteState& state, const std::string& ping) {
+    onUI(link.window, [&link, state, ping] {
+      // A serial the page confirmed meanwhile is not taken back.
+      const int64_t floor = std::max(link.remoteState.floor, state.floor);
+      link.remoteState = state;
+      link.remoteState.floor = floor;
+      link.remotePing = ping;
+    });
+  });
+  try {
+    std::thread([worker = link.remote] { worker->run(); }).detach();
+  } catch (const std::system_error&) {
+    logf("remote source: no thread to poll it with");
+    return;
+  }
+  watchNetworkChanges([worker = link.remote] { worker->networkChanged(); });
+}
 
 void jsReply(PageLink& link, std::string_view id, std::string_view value) {
   std::string script = replyScript(id, value);
@@ -94,6 +142,18 @@ BridgeHost makeBridgeHost(PageLink& link) {
   h.storeRotation = [](uint32_t n) { regSetDWORD("rot", n); };
   h.updateBusy = &link.updateBusy;
   h.startUpdate = [&link](std::string id, int64_t n) { startUpdate(link, id, n); };
+  h.setRemoteSource = [&link](const RemoteConfig& c) {
+    if (!link.remote) return;
+    link.remote->setSource(c);
+    link.remotePing = c.ping;
+  };
+  h.remoteState = [&link] { return remoteStateReply(link.remoteState); };
+  h.confirmRemote = [&link](int64_t serial) {
+    link.remoteState.floor = std::max(link.remoteState.floor, serial);
+    if (link.remote) link.remote->confirm(serial);
+  };
+  h.pingBase = [&link] { return link.remotePing; };
+  h.startPing = [&link](std::string id, std::string url) { return startPing(link, id, url); };
   return h;
 }
 

@@ -55,6 +55,43 @@ void startUpdateTask(const Call& call, const BridgeHost& host) {
   host.startUpdate(call.id, n);
 }
 
+// The page's remote source: refused whole when it does not pass its checks.
+void remoteSource(const Call& call, const BridgeHost& host) {
+  RemoteConfigCheck check = parseRemoteConfig(call.argument);
+  if (!check.config) {
+    logf("remote source refused: %s", check.why);
+    host.reply(call.id, "err");
+    return;
+  }
+  host.setRemoteSource(*check.config);
+  host.reply(call.id, "ok");
+}
+
+void remoteState(const Call& call, const BridgeHost& host) { host.reply(call.id, host.remoteState()); }
+
+// "<rev>:<serial>", both plain non-negative decimals.
+bool plainNumber(std::string_view s) {
+  return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void remoteApplied(const Call& call, const BridgeHost& host) {
+  const std::string_view arg = call.argument;
+  const size_t colon = arg.find(':');
+  if (colon == std::string_view::npos || !plainNumber(arg.substr(0, colon)) || !plainNumber(arg.substr(colon + 1))) {
+    host.reply(call.id, "err");
+    return;
+  }
+  host.confirmRemote(argInt(arg.substr(colon + 1)));
+  host.reply(call.id, "ok");
+}
+
+// Nothing but the page's URL-encoded fields leaves for the heartbeat's URL.
+void ping(const Call& call, const BridgeHost& host) {
+  const std::string base = host.pingBase();
+  if (base.empty() || !pingQueryAllowed(call.argument) || !host.startPing(call.id, pingUrl(base, call.argument)))
+    host.reply(call.id, "err");
+}
+
 struct Row {
   std::string_view command;
   Handler run;
@@ -69,6 +106,10 @@ constexpr Row kCommands[] = {
     {"rot", rotate},
     {"getrot", currentRotation},
     {"update", startUpdateTask},
+    {"remote", remoteSource},
+    {"remotestate", remoteState},
+    {"remoteok", remoteApplied},
+    {"ping", ping},
 };
 
 }  // namespace

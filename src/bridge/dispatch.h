@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/remote_config.h"
 #include "window/orientation.h"
 
 namespace tovira {
@@ -41,6 +42,17 @@ struct BridgeHost {
   // start of that worker with the id and the wanted build; returns at once.
   std::atomic<bool>* updateBusy = nullptr;
   std::function<void(std::string id, int64_t build)> startUpdate;
+  // The remote source: a checked source handed to the poller (returns at
+  // once), the "remotestate" reply as the poller last told the UI thread,
+  // and a serial the page confirmed.
+  std::function<void(const RemoteConfig&)> setRemoteSource;
+  std::function<std::string()> remoteState;
+  std::function<void(int64_t serial)> confirmRemote;
+  // The fleet heartbeat: the kept source's URL ("" for none), and the start
+  // of one GET of the whole URL that replies "ok" or "err" to this id later;
+  // false when one is running already.
+  std::function<std::string()> pingBase;
+  std::function<bool(std::string id, std::string url)> startPing;
 };
 
 // Runs one page message. Unknown commands, an empty command and a message

@@ -47,6 +47,17 @@ JsonObject& JsonObject::add(std::string_view name, std::string_view value) {
   return *this;
 }
 
+JsonObject& JsonObject::add(std::string_view name, const std::vector<std::string>& values) {
+  addName(name);
+  body_ += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) body_ += ',';
+    appendJsonString(body_, values[i]);
+  }
+  body_ += ']';
+  return *this;
+}
+
 std::string monoReply(int64_t mono, int64_t sys) {
   return JsonObject().add("mono", mono).add("sys", sys).str();
 }

@@ -1,4 +1,4 @@
-// The bridge's JSON replies: flat objects of integer and string members,
+// The bridge's JSON replies: flat objects of integer, string and string-list members,
 // written without blanks or line breaks. Members stand in the order the
 // caller adds them; the bridge's replies add them in the order of their names
 // ("mono" before "sys"; "mono", "ok", "rtt", "src", "sys", "t").
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovira {
 
@@ -18,6 +19,8 @@ class JsonObject {
   // Quote, backslash and control characters are escaped; every other byte is
   // copied as it is, so a UTF-8 text stays the same UTF-8 text.
   JsonObject& add(std::string_view name, std::string_view value);
+  // An array of strings, each escaped as above.
+  JsonObject& add(std::string_view name, const std::vector<std::string>& values);
   // The finished object, "{}" when nothing was added.
   std::string str() const { return body_ + "}"; }
 

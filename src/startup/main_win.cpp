@@ -31,7 +31,7 @@ namespace {
 // loop may still reach it while the process ends.
 struct App {
   explicit App(const AppPaths& paths)
-      : link{window, webView, paths.appDir}, bridge(makeBridgeHost(link)), view{window, webView, bridge, paths} {}
+      : link{window, webView, paths.appDir, paths.installDir}, bridge(makeBridgeHost(link)), view{window, webView, bridge, paths} {}
   MainWindow window;
   WebViewHost webView;
   PageLink link;
@@ -119,6 +119,7 @@ int run() {
   }
   createWindow(app.window);
   startTicking(app.window);
+  startRemote(app.link);
 
   const bool runtimePresent = !runtimeVersion().empty();
   if (runtimePresent) {

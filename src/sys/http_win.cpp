@@ -203,11 +203,22 @@ HttpResult runRequest(Job& job, HINTERNET session, Deadline deadline) {
     api.setOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
   }
 
+  if (!req.followRedirects) {
+    // Both ways WinHTTP offers: Windows honours the policy, and the feature
+    // flag stops the builds that look only at it.
+    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    api.setOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+    api.setOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+  }
+  const std::wstring extra = wide(requestHeaderBlock(req.headers));
+
   BOOL ok = FALSE;
   DWORD err = 0;
   const Error cancelled = httpError(req, ERROR_WINHTTP_OPERATION_CANCELLED);
   if (!guarded(job, ok, err, [&](HINTERNET h) {
-        return api.sendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        return api.sendRequest(h, extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
+                               static_cast<DWORD>(extra.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
       }))
     return {cancelled, {}};
   if (!ok) return {httpError(req, err), {}};

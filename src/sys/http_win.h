@@ -8,7 +8,9 @@
 //   learns the right time, so that request alone may accept a certificate
 //   whose only fault is its validity period. Page and runtime downloads never
 //   do.
-// - Redirects are followed as WinHTTP does by default (never HTTPS to HTTP).
+// - Redirects are followed as WinHTTP does by default (never HTTPS to HTTP),
+//   unless the request leaves them to its caller, which then gets the 3xx
+//   response with its Location header as it came.
 // - The client's limit bounds the whole request: name resolution,
 //   connection, TLS, redirects, the response headers and, for GET with a body
 //   callback, the body. WinHTTP's own time-outs only bound each phase (a
@@ -30,6 +32,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sys/error.h"
 
@@ -50,6 +54,12 @@ struct HttpRequest {
   std::function<bool(const HttpResponse& head)> onHead = nullptr;
   // The time query's request only: SECURITY_FLAG_IGNORE_CERT_DATE_INVALID.
   bool acceptCertificateOutsideItsDates = false;
+  // Off: a redirect is the response, for a caller that judges each hop.
+  bool followRedirects = true;
+  // Sent besides WinHTTP's own (a conditional request's validators), as
+  // requestHeaderBlock writes them: a pair that could start a header of its
+  // own is left out.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 struct HttpResponse {

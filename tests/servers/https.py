@@ -13,11 +13,13 @@ template prefix trusts). Each path answers as the test scripts it:
 
 A route's Date header is this machine's clock plus date_offset_ms in
 IMF-fixdate unless date is given (a literal text, or None for no Date
-header). A stream route's body is count copies of piece (None: without
+header). A route with an etag answers a request whose If-None-Match names
+it with a 304 and no body; headers adds headers of its own (Retry-After,
+Last-Modified, ...). A stream route's body is count copies of piece (None: without
 end), made as they are sent, so that no body is ever held whole; it is
 announced with declared as its Content-Length, or sent chunked when declared
-is None. Every request is recorded in web.requests as (method, path), and
-the body bytes each path has sent in web.sent(path).
+is None. Every request is recorded in web.requests as (method, path), its headers
+in web.seen(path), and the body bytes each path has sent in web.sent(path).
 Serves on 127.0.0.1 and, where the machine has it, ::1.
 """
 import email.utils
@@ -41,10 +43,10 @@ def ensure_certs(folder=CERTS):
 
 class Route:
     def __init__(self, status=200, date=NOW, date_offset_ms=0, delay=0.0, location=None, trickle=False, body=b"",
-                 stream=None):
+                 stream=None, etag=None, headers=None):
         self.status, self.date, self.date_offset_ms = status, date, date_offset_ms
         self.delay, self.location, self.trickle, self.body = delay, location, trickle, body
-        self.stream = stream
+        self.stream, self.etag, self.headers = stream, etag, headers or {}
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -68,13 +70,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def _answer(self, send_body):
         owner = self.server.owner
         path = self.path.split("?", 1)[0]
-        owner._record(self.command, self.path)
+        owner._record(self.command, self.path, dict(self.headers))
         route = owner.routes.get(path, owner.default)
         if route.trickle:
             return self._trickle(owner)
         if route.delay and owner.stop.wait(route.delay):
             return
-        self.send_response_only(route.status)
+        unchanged = route.etag is not None and self.headers.get("If-None-Match") == route.etag
+        self.send_response_only(304 if unchanged else route.status)
         date = route.date
         if date is NOW:
             date = email.utils.formatdate(time.time() + route.date_offset_ms / 1000, usegmt=True)
@@ -82,13 +85,24 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Date", date)
         if route.location:
             self.send_header("Location", route.location)
+        if route.etag is not None:
+            self.send_header("ETag", route.etag)
+        for name, value in route.headers.items():
+            self.send_header(name, value)
+        if unchanged:
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return
         if route.stream:
             return self._stream(owner, path, route.stream, send_body)
-        self.send_header("Content-Length", str(len(route.body)))
+        body = route.body() if callable(route.body) else route.body
+        self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
         if send_body:
-            self.wfile.write(route.body)
+            self.wfile.write(body)
         self.close_connection = True
 
     def _stream(self, owner, path, stream, send_body):
@@ -149,6 +163,7 @@ class HttpsServer:
         self.routes = {}
         self.default = Route()
         self.requests = []
+        self._headers = []
         self._sent = {}
         self.stop = threading.Event()
         self._lock = threading.Lock()
@@ -158,9 +173,15 @@ class HttpsServer:
         self.routes[path] = Route(**how)
         return self
 
-    def _record(self, method, path):
+    def _record(self, method, path, headers):
         with self._lock:
             self.requests.append((method, path))
+            self._headers.append((path, headers))
+
+    def seen(self, path):
+        """The headers of each request for path (its query included), in order."""
+        with self._lock:
+            return [h for p, h in self._headers if p == path]
 
     def _count(self, path, n):
         with self._lock:

@@ -200,3 +200,90 @@ TEST(Dispatch, ASecondUpdateIsBusyUntilTheWorkerClearsTheFlag) {
 
 }  // namespace
 }  // namespace tovira
+
+namespace tovira {
+namespace {
+
+// The remote commands' hooks, recorded.
+struct RemoteRecorder {
+  std::vector<std::pair<std::string, std::string>> replies;
+  std::vector<std::string> events;
+  std::string ping = "https://hc-ping.example/uuid";
+  bool pingFree = true;
+  BridgeHost host() {
+    BridgeHost h;
+    h.reply = [this](std::string_view id, std::string_view v) { replies.emplace_back(id, v); };
+    h.setRemoteSource = [this](const RemoteConfig& c) { events.push_back("source " + remoteConfigJson(c)); };
+    h.remoteState = [] { return std::string(R"({"rev":3})"); };
+    h.confirmRemote = [this](int64_t serial) { events.push_back("confirm " + std::to_string(serial)); };
+    h.pingBase = [this] { return ping; };
+    h.startPing = [this](std::string id, std::string url) {
+      events.push_back("ping " + id + " " + url);
+      return pingFree;
+    };
+    return h;
+  }
+};
+
+TEST(Dispatch, RemoteCommandsCheckTheirArgumentsAndReachTheirHooks) {
+  using Replies = std::vector<std::pair<std::string, std::string>>;
+  using Events = std::vector<std::string>;
+  const std::string off = R"({"keys":[],"kind":"off","ping":"","sig":"none","urls":[]})";
+  struct Case {
+    std::string message;
+    Replies replies;
+    Events events;
+  } cases[] = {
+      {R"(r1|remote:{"kind":"off"})", {{"r1", "ok"}}, {"source " + off}},
+      // The JSON may hold ":" of its own.
+      {R"(r2|remote:{"kind":"json","urls":["https://a.example:8443/x:y"]})",
+       {{"r2", "ok"}},
+       {R"(source {"keys":[],"kind":"json","ping":"","sig":"none","urls":["https://a.example:8443/x:y"]})"}},
+      {R"(r3|remote:{"kind":"json","urls":["http://a.example/x"]})", {{"r3", "err"}}, {}},
+      {"r4|remote", {{"r4", "err"}}, {}},
+      {"s1|remotestate", {{"s1", R"({"rev":3})"}}, {}},
+      {"s2|remotestate:ignored", {{"s2", R"({"rev":3})"}}, {}},
+      {"k1|remoteok:4:42", {{"k1", "ok"}}, {"confirm 42"}},
+      {"k2|remoteok:4:0", {{"k2", "ok"}}, {"confirm 0"}},
+      {"k3|remoteok:4", {{"k3", "err"}}, {}},
+      {"k4|remoteok:4:-1", {{"k4", "err"}}, {}},
+      {"k5|remoteok::5", {{"k5", "err"}}, {}},
+      {"k6|remoteok:4:5:6", {{"k6", "err"}}, {}},
+      {"k7|remoteok:4:9999999999999999999", {{"k7", "err"}}, {}},
+      {"p1|ping:id=ab12&role=main&build=7", {}, {"ping p1 https://hc-ping.example/uuid?id=ab12&role=main&build=7"}},
+      {"p2|ping:id=a b", {{"p2", "err"}}, {}},
+      {"p3|ping:id=a&next=https://elsewhere", {{"p3", "err"}}, {}},
+      {"p4|ping:" + std::string(kPingMostQueryBytes + 1, 'a'), {{"p4", "err"}}, {}},
+  };
+  for (const Case& c : cases) {
+    RemoteRecorder r;
+    onPageMessage(c.message, r.host());
+    EXPECT_EQ(r.replies, c.replies) << c.message;
+    EXPECT_EQ(r.events, c.events) << c.message;
+  }
+}
+
+TEST(Dispatch, APingWithoutAURLOrWhileOneRunsIsErr) {
+  RemoteRecorder none;
+  none.ping = "";
+  onPageMessage("p1|ping:id=1", none.host());
+  EXPECT_EQ(none.replies, (std::vector<std::pair<std::string, std::string>>{{"p1", "err"}}));
+  EXPECT_TRUE(none.events.empty()) << "nothing is sent anywhere";
+  RemoteRecorder busy;
+  busy.pingFree = false;
+  onPageMessage("p2|ping:id=1", busy.host());
+  EXPECT_EQ(busy.replies, (std::vector<std::pair<std::string, std::string>>{{"p2", "err"}}));
+}
+
+TEST(Dispatch, ARefusedSourceSaysWhyInTheLog) {
+  test::TempDir dir;
+  setLogFolder(dir.str());
+  RemoteRecorder r;
+  onPageMessage(R"(r|remote:{"kind":"sheet","urls":[],"__proto__":"x"})", r.host());
+  setLogFolder("");
+  const std::string log = test::readFile(dir / "tovira.log");
+  EXPECT_EQ(log.substr(kLogStampBytes), "remote source refused: unknown member\r\n");
+}
+
+}  // namespace
+}  // namespace tovira
