@@ -228,7 +228,7 @@ test('the screen\'s own source is whole or off', () => {
 });
 
 test('the host\'s codes read as Arabic lines', () => {
-  for (const code of ['net', 'timeout', 'too-big', 'redirect', 'tls', 'signature', 'envelope', 'config', 'store', 'http-404', 'http-503']) {
+  for (const code of ['net', 'timeout', 'too-big', 'redirect', 'tls', 'signature', 'envelope', 'config', 'store', 'content', 'http-404', 'http-503']) {
     assert.match(hostErrorText(code), /[\u0600-\u06ff]/, code);
     assert.doesNotMatch(hostErrorText(code), /خطأ من البرنامج المضيف/, code + ' has words of its own');
   }
