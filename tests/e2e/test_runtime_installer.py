@@ -6,6 +6,7 @@ signed by the test signer, ending in a relaunched copy that shows the page.
 The test build's link redirector is https://localhost:11445 (the probe hits
 its root, the bootstrapper is fetched from /fwlink/p/?LinkId=2124703); with
 no server there the port is closed and the program counts as offline."""
+import re
 import shutil
 import unittest
 
@@ -28,7 +29,9 @@ IMPOSTOR = BIN_DIR / "impostor/standin-bootstrapper.exe"
 
 
 def wv2_lines(bed):
-    return [line for line in bed.log_text().splitlines() if " wv2 " in f" {line}"]
+    """The runtime installer's own lines ("wv2 download: ...", "wv2 run: ..."),
+    not the "started, wv2 <version>" of a copy that found the runtime."""
+    return [line for line in bed.log_text().splitlines() if re.search(r" wv2 [a-z ]+: ", f" {line}")]
 
 
 class InstallerBed(Bed):
