@@ -409,9 +409,28 @@ export function loadSettings(storage) {
   return loadChecked(storage).settings;
 }
 
+// Keys a newer build wrote that this build does not know stay in storage
+// through this build's saves: a page rolled back to this build, and the newer
+// one brought back later, must not lose them. Values of keys this build knows
+// are its own to replace.
+function keptAside(storage) {
+  let stored;
+  try {
+    stored = JSON.parse(storage.getItem(STORAGE_KEY));
+  } catch (e) {
+    return [];
+  }
+  if (!isObject(stored)) return [];
+  const unknown = [];
+  unknownPaths(stored, '', unknown);
+  return unknown.filter((u) => !u.key.split('.').some((k) => k === '__proto__' || k === 'constructor' || k === 'prototype'));
+}
+
 export function saveSettings(storage, settings) {
   try {
-    storage.setItem(STORAGE_KEY, JSON.stringify(settings));
+    const out = JSON.parse(JSON.stringify(settings));
+    for (const u of keptAside(storage)) if (getPath(out, u.key) === undefined) setPath(out, u.key, u.value);
+    storage.setItem(STORAGE_KEY, JSON.stringify(out));
     return true;
   } catch (e) {
     return false;

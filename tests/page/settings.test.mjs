@@ -149,6 +149,31 @@ test('what a newer build wrote is kept aside and reported, never applied, never 
   assert.deepEqual(loadChecked(memoryStorage()).refused, []);
 });
 
+test('keys a newer build wrote stay in storage through this build\'s saves; its values of known keys do not', () => {
+  // A page rolled back to this build must hand them back to the newer one.
+  const stored = { ...clone(WRITTEN_BEFORE), method: 'newmethod', screenTheme: { name: 'night', hue: 220 },
+    iqama: { ...clone(WRITTEN_BEFORE.iqama), fajr: { mode: 'after', minutes: 25, time: '05:00', round: 5 } } };
+  const storage = memoryStorage(JSON.stringify(stored));
+  const { settings } = loadChecked(storage);
+  settings.volume = 40;  // an edit made with this build
+  assert.equal(saveSettings(storage, settings), true);
+  const saved = JSON.parse(storage.store.get('tovira.settings'));
+  assert.deepEqual(saved.screenTheme, { name: 'night', hue: 220 });
+  assert.equal(saved.iqama.fajr.round, 5);
+  assert.equal(saved.iqama.fajr.minutes, 25);
+  assert.equal(saved.volume, 40);
+  assert.equal(saved.method, 'ummalqura', 'a known key keeps what this build saved');
+  // Loaded again, they are still set aside, never applied.
+  const again = loadChecked(storage);
+  assert.deepEqual(again.refused.map((r) => r.key).sort(), ['iqama.fajr.round', 'screenTheme']);
+  assert.deepEqual(again.settings, settings);
+  // A key named like the object's own machinery is never written back.
+  const hostile = memoryStorage('{"__proto__": {"polluted": 1}, "constructor": {"x": 1}}');
+  assert.equal(saveSettings(hostile, defaultSettings()), true);
+  assert.equal({}.polluted, undefined);
+  assert.equal(Object.keys(JSON.parse(hostile.store.get('tovira.settings'))).includes('constructor'), false);
+});
+
 test('texts of older builds and announcements out of bounds', () => {
   const cases = [
     [['a', 2], [{ text: 'a', from: '', to: '' }, { text: '2', from: '', to: '' }], 0],
