@@ -4,9 +4,9 @@
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
 import { activeAnnouncements, announcementAt, fitText, secondsFor } from './announcements.mjs';
 import { isoDate } from './timetable.mjs';
+import { word, languageAt, LANGUAGES, TURN_SECONDS } from './i18n.mjs';
 
 export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
-const JUMUAH = 'الجمعة';
 export const HIGHLAT = {
   middle: 'منتصف الليل',
   seventh: 'سُبع الليل',
@@ -41,15 +41,20 @@ const ADHKAR_SECONDS = 20;
 const MINUTE = 60000;
 // An announcement's box: at most this many lines, its text no smaller than
 // this share of the style sheet's size; the rest goes on further pages.
-const NEWS_LINES = 2;
-const NEWS_LEAST = 0.8;
-const NEWS_LINE_HEIGHT = 1.45;
+// One line in landscape, two in portrait; never smaller than the screen's
+// words (the style sheet's sizes for Arabic and Latin letters).
+const newsLines = (win) => (win.innerHeight > win.innerWidth ? 2 : 1);
+const NEWS_LEAST = 1;
+const NEWS_LINE_HEIGHT = 1.3;
+const NEWS_SIZE = { arab: 0.076, latn: 0.105 };
 
 // The screen of `doc`; `getSettings` gives the settings in force.
-export function createDisplay({ win, doc, getSettings }) {
+// `pcClock()` says whether the time shown comes from the PC's clock alone.
+export function createDisplay({ win, doc, getSettings, pcClock = () => false }) {
   const $ = (id) => doc.getElementById(id);
-  // The settings of the render under way.
+  // The settings of the render under way, and the language on the screen.
   let settings = getSettings();
+  let lang = 'ar';
 
   function two(n) {
     return String(n).padStart(2, '0');
@@ -68,14 +73,21 @@ export function createDisplay({ win, doc, getSettings }) {
     return digits(text, settings.digits);
   }
 
+  // Hours only when there are any: "13:47", "1:05:09".
   function fmtCountdown(ms) {
     const s = Math.max(0, Math.ceil(ms / 1000));
-    const text = two(Math.floor(s / 3600)) + ':' + two(Math.floor((s % 3600) / 60)) + ':' + two(s % 60);
+    const h = Math.floor(s / 3600);
+    const text = (h ? h + ':' : '') + two(Math.floor((s % 3600) / 60)) + ':' + two(s % 60);
     return digits(text, settings.digits);
   }
 
+  // A prayer's name in the language on the screen; the Jumu'ah prayers of a
+  // Friday with more than one are numbered.
   function nameOf(entry) {
-    return entry.jumuah ? JUMUAH : NAMES[entry.prayer];
+    if (!entry.jumuah) return word(lang, entry.prayer);
+    const many = settings.jumuah && settings.jumuah.count > 1;
+    const own = lang !== 'ar' && LANGUAGES[lang].script === 'latn' ? 'latn' : settings.digits;
+    return word(lang, 'jumuah') + (many ? ' ' + digits(String(entry.n || 1), own) : '');
   }
 
   // ---- the screen -------------------------------------------------------
@@ -143,9 +155,12 @@ export function createDisplay({ win, doc, getSettings }) {
       const card = doc.createElement('div');
       card.className = 'prayer';
       card.dataset.p = p;
-      card.innerHTML = '<div class="name"></div><div class="adhan"></div><div class="iqama"></div>';
+      card.innerHTML = '<div class="name fit words"></div><div class="adhan"></div><div class="iqama"></div><div class="adhan third" hidden></div>';
       box.appendChild(card);
-      cards.set(p, { card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama') });
+      cards.set(p, {
+        card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama'),
+        third: card.querySelector('.third'),
+      });
     }
     dayShown = { key: null };
   }
@@ -153,23 +168,58 @@ export function createDisplay({ win, doc, getSettings }) {
   function renderDay(state) {
     const p = state.parts;
     const h = state.hijri;
-    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
+    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day + ' ' + lang + ' ' + win.innerWidth + 'x' + win.innerHeight;
     if (key === dayShown.key && settings === dayShown.settings && state.shown === dayShown.shown) return;
     dayShown = { key, settings, shown: state.shown };
-    const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
-    setText($('date-greg'), digits(greg, settings.digits));
+    const l2 = lang !== 'ar' && LANGUAGES[lang];
+    const greg = l2 ? l2.weekdays[p.weekday] + ' ' + p.day + ' ' + l2.months[p.month - 1] + ' ' + p.year
+      : WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
+    // A Latin script's dates take Latin digits.
+    const dateDigits = l2 && l2.script === 'latn' ? 'latn' : settings.digits;
+    setText($('date-greg'), digits(greg, dateDigits));
     // Outside the Umm al-Qura table the date is computed, and may need the
     // adjustment: the screen says so.
     const mark = h.arithmetic ? ' (حسابي)' : '';
-    setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
-    setText($('place'), settings.location.name || '');
+    const hijri = l2 ? h.day + ' ' + l2.hijriMonths[h.month - 1] + ' ' + h.year + ' ' + l2.hijriEra
+      : h.day + ' ' + h.monthName + ' ' + h.year + 'هـ';
+    setText($('date-hijri'), digits(hijri + mark, dateDigits));
+    const place = settings.location.name || '';
+    setText($('place'), place);
+    setData($('place'), 'script', scriptOf(place));
     renderRuleNote(state.shown);
+    const jumuah = state.shown.entries.filter((e) => e.jumuah);
     for (const e of state.shown.entries) {
       const c = cards.get(e.prayer);
-      if (!c) continue;
+      if (!c || e.extra) continue;
       setText(c.name, nameOf(e));
+      // A Friday of several Jumu'ah prayers: the card lists when each begins.
+      const many = e.jumuah && jumuah.length > 1;
+      setClass(c.card, 'multi', many);
+      setText(c.name, many ? word(lang, 'jumuah') : nameOf(e));
       setText(c.adhan, fmtTime(e.adhan));
-      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
+      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(many ? jumuah[1].adhan : e.iqama));
+      setHidden(c.third, !(many && jumuah[2]));
+      setText(c.third, many && jumuah[2] ? fmtTime(jumuah[2].adhan) : '');
+    }
+    fitWidths();
+  }
+
+  // Whether a text typed by the mosque is written in Latin letters: its
+  // first letter decides, as dir="auto" does its direction.
+  function scriptOf(text) {
+    const m = /[A-Za-z\u00C0-\u024F]|[\u0600-\u06FF]/.exec(text);
+    return m && m[0] < '\u0600' ? 'latn' : 'arab';
+  }
+
+  // A word too wide for its box at the size that keeps it legible from the
+  // back of the hall is drawn narrower, never lower: down to four fifths of
+  // its width, three quarters at most (`.fit` elements).
+  function fitWidths() {
+    for (const el of doc.querySelectorAll('#screen .fit')) {
+      el.style.transform = '';
+      const room = Math.min(el.clientWidth, el.parentElement.clientWidth) - 2;
+      const wide = el.scrollWidth;
+      if (wide > room + 1 && room > 0) el.style.transform = 'scaleX(' + Math.max(0.75, room / wide).toFixed(3) + ')';
     }
   }
 
@@ -183,6 +233,15 @@ export function createDisplay({ win, doc, getSettings }) {
   function render(state) {
     const p = state.parts;
     const now = state.now;
+    lang = languageAt(settings.language2, p.second);
+    const app = $('app');
+    setData(app, 'lang', lang);
+    setData(app, 'script', lang === 'ar' ? 'arab' : LANGUAGES[lang].script);
+    setData(app, 'dir', lang === 'ar' ? 'rtl' : LANGUAGES[lang].dir);
+    setData(app, 'digits', settings.digits);
+    setData(app, 'prominent', settings.prominent || 'adhan');
+    setClass(app, 'pc-clock', !!pcClock());
+    setText($('clock-source'), word(lang, 'pcClock'));
     setText($('clock-hm'), fmtParts(p));
     renderDay(state);
     for (const e of state.shown.entries) {
@@ -191,11 +250,15 @@ export function createDisplay({ win, doc, getSettings }) {
     }
 
     setData($('app'), 'phase', state.phase);
-    if (state.next) setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
+    if (state.next) setText($('next-label'), word(lang, 'next', nameOf(state.next)));
     renderTicking(p, state.next, now);
     if (state.phase === 'iqama') {
-      setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
+      setText($('iqama-title'), word(lang, 'iqamaFor', nameOf(state.current)));
       setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
+      setText($('iqama-clock'), fmtClock(now));
+    }
+    for (const [id, key] of [['prayer-note', 'prayerNote'], ['jumuah-title', 'jumuahTitle'], ['jumuah-note', 'jumuahNote'], ['adhkar-title', 'adhkarTitle']]) {
+      setText($(id), word(lang, key));
     }
     if (state.phase === 'prayer') setText($('quiet-clock'), fmtClock(now));
     if (state.phase === 'adhkar') {
@@ -220,7 +283,7 @@ export function createDisplay({ win, doc, getSettings }) {
   // "ص" before noon and "م" after it, on the 12-hour clock.
   function ampm(ms) {
     if (settings.clock24) return '';
-    return zoneParts(ms, settings.location.tz).hour < 12 ? 'ص' : 'م';
+    return word(lang, zoneParts(ms, settings.location.tz).hour < 12 ? 'am' : 'pm');
   }
 
   function fmtClock(ms) {
@@ -234,12 +297,16 @@ export function createDisplay({ win, doc, getSettings }) {
     showNode('cards-day', state.showTomorrow);
     if (state.showTomorrow) {
       const d = state.shown.date;
-      put('cards-day', digits('مواقيت الغد: ' + WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1], settings.digits));
+      const l2 = lang !== 'ar' && LANGUAGES[lang];
+      const when = l2 ? l2.weekdays[d.weekday] + ' ' + d.day + ' ' + l2.months[d.month - 1] : WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1];
+      put('cards-day', digits(word(lang, 'tomorrow') + when, settings.digits));
     }
     showNode('ramadan', !!state.ramadan);
     if (state.ramadan) {
-      put('imsak', 'الإمساك ' + fmtTime(state.ramadan.imsak, false));
-      put('iftar', 'الإفطار ' + fmtTime(state.ramadan.iftar, false));
+      put('imsak-word', word(lang, 'imsak'));
+      put('imsak', fmtTime(state.ramadan.imsak, false));
+      put('iftar-word', word(lang, 'iftar'));
+      put('iftar', fmtTime(state.ramadan.iftar, false));
     }
     if (state.phase === 'jumuah') put('jumuah-clock', fmtClock(now));
     if (state.phase === 'standby') {
@@ -255,8 +322,8 @@ export function createDisplay({ win, doc, getSettings }) {
   // made too small to read or let grow over the prayer cards.
   let newsPages = 1;
 
-  // The style sheet's 5vmin: the announcement's own size.
-  const newsBase = () => Math.min(win.innerWidth, win.innerHeight) * 0.05;
+  // The style sheet's size for the announcement's letters.
+  const newsBase = (text) => Math.min(win.innerWidth, win.innerHeight) * NEWS_SIZE[scriptOf(text)];
 
   // Lays `text` out in the announcement's box `el` at `base`: its size, its
   // box cut to one page, and how many pages it takes. The screen and the
@@ -265,8 +332,11 @@ export function createDisplay({ win, doc, getSettings }) {
     el.textContent = text;
     el.style.maxHeight = '';
     el.scrollTop = 0;
-    const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
-    const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
+    el.style.fontSize = base + 'px';
+    const lines = newsLines(win);
+    const size = fitText(el, base, lines, NEWS_LEAST, NEWS_LINE_HEIGHT);
+    el.style.fontSize = size + 'px';
+    const page = size * NEWS_LINE_HEIGHT * lines;
     el.style.maxHeight = page + 'px';
     return { page, pages: Math.max(1, Math.round(el.scrollHeight / page + 0.49)) };
   }
@@ -278,8 +348,8 @@ export function createDisplay({ win, doc, getSettings }) {
     newsPages = 1;
     if (!a) return;
     const el = $('news-text');
-    const base = newsBase();
-    const key = a.text + '|' + base + '|' + doc.fonts.status;
+    const base = newsBase(a.text);
+    const key = a.text + '|' + base + '|' + newsLines(win) + '|' + doc.fonts.status;
     const last = lastWritten(el);
     if (last.news !== key) {
       last.news = key;
@@ -327,7 +397,7 @@ export function createDisplay({ win, doc, getSettings }) {
   }
 
   const fits = {
-    news: (text) => measure((el) => layNews(el, text, newsBase()).pages),
+    news: (text) => measure((el) => layNews(el, text, newsBase(text)).pages),
     // The style sheet keeps the name to two lines and cuts what is more: the
     // lines' height uncut against that bound (the letters' own overflow
     // beyond their lines is no cut).
@@ -380,7 +450,8 @@ export function createDisplay({ win, doc, getSettings }) {
   function planFor(state) {
     const s = settings;
     if (state.phase !== 'normal' || doc.fonts.status !== 'loaded') return null;
-    const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.standby && s.standby.afterIshaMinutes,
+    const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.jumuah && s.jumuah.second && s.jumuah.second.quietMinutes,
+      s.jumuah && s.jumuah.third && s.jumuah.third.quietMinutes, s.standby && s.standby.afterIshaMinutes,
       s.standby && s.standby.beforeFajrMinutes, s.ramadan && s.ramadan.imsakMinutes];
     if (!lengths.every(wholeMinutes)) return null;
     if (!state.days.every((day) => day.entries.every((e) => onMinute(e.adhan) && onMinute(e.iqama)))) return null;
@@ -390,8 +461,10 @@ export function createDisplay({ win, doc, getSettings }) {
     const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
     if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
     if (activeAnnouncements(s.announcements, isoDate(p)).length > 1 || newsPages > 1) return null;
+    // With a second language, the words turn every TURN_SECONDS.
+    const turn = s.language2 ? TURN_SECONDS * 1000 : MINUTE;
     return {
-      settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
+      settings: s, from: state.now, until: state.now - (state.now % turn) + turn, next: state.next,
       width: win.innerWidth, height: win.innerHeight,
     };
   }

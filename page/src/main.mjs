@@ -26,7 +26,7 @@ const heard = new Map();
 const player = createPlayer(win);
 let store = null;
 
-const display = createDisplay({ win, doc, getSettings: () => settings });
+const display = createDisplay({ win, doc, getSettings: () => settings, pcClock: () => clock.pcAlone() });
 
 win.toviraBridge = bridge;
 win.toviraClock = clock;

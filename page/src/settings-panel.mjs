@@ -12,6 +12,7 @@ import { SLOTS } from './sounds.mjs';
 import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
 import { createMaterialSettings } from './settings-material.mjs';
+import { createMoreSettings } from './settings-more.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -128,6 +129,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     showIqamaFields();
     showZoneNote();
     showFitNotes();
+    lang2.fill(s);
+    lang2.translate();
     dirty = false;
   }
 
@@ -244,8 +247,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
   let answer = null;
   function ask(text, yes) {
     closeAsk();
-    $('ask-text').textContent = text;
-    $('ask-yes').textContent = yes;
+    $('ask-text').textContent = lang2.translated(text);
+    $('ask-yes').textContent = lang2.translated(yes);
     $('ask').hidden = false;
     $('ask-no').focus();
     return new Promise((resolve) => { answer = resolve; });
@@ -292,6 +295,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
   // The form field that shows each key of the settings.
   function fieldOf(key) {
     const f = $('settings-form');
+    const own = lang2.fieldOf(key);
+    if (own) return own;
     const named = {
       'customMethod.fajr': 'cmFajr', 'customMethod.isha': 'cmIsha', 'customMethod.ishaMinutes': 'cmIshaMinutes',
       'location.name': 'placeName', 'location.lat': 'lat', 'location.lon': 'lon', 'location.tz': 'tz',
@@ -328,7 +333,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
       el.classList.add('invalid');
       const note = doc.createElement('span');
       note.className = 'field-error';
-      note.textContent = r.why;
+      note.textContent = lang2.translated(r.why);
       el.after(note);
       first = first || el;
     }
@@ -378,6 +383,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     s.digits = f.digitStyle.value;
     s.clock24 = f.clock24.checked;
     more.read(s);
+    lang2.read(s);
     return checkSettings(s);
   }
 
@@ -386,7 +392,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     const { settings: s, refused } = readForm();
     if (refused.length) {
       const rest = showFieldErrors(refused);
-      $('settings-msg').textContent = 'لم تُحفظ الإعدادات: صحّح ما عُلّم' + (rest.length ? ' — ' + refusedText(rest) : '');
+      $('settings-msg').textContent = lang2.translated('لم تُحفظ الإعدادات: صحّح ما عُلّم') + (rest.length ? ' — ' + refusedText(rest) : '');
       return;
     }
     clearFieldErrors();
@@ -435,6 +441,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
 
   // Made with the settings screen, the first time it opens.
   let more = null;
+  let lang2 = null;
 
   // The screen's controls are parsed inert in a template and brought to life
   // only when somebody opens them: a display that nobody touches never pays
@@ -449,12 +456,14 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
       applyImported,
       dayTimes,
     });
+    lang2 = createMoreSettings({ doc, form: $('settings-form'), clock });
     wireSettingsForm();
   }
 
   function wireSettingsForm() {
     const f = $('settings-form');
     more.wire();
+    lang2.wire();
     f.addEventListener('submit', applySettings);
     f.highLat.addEventListener('change', showHighLatHelp);
     f.method.addEventListener('change', showCustomMethod);
