@@ -118,7 +118,7 @@ const VALUES = [
 
 test('each value is taken or refused by its key\'s bounds; a refused one keeps the default and is reported', () => {
   for (const [path, value, taken] of VALUES) {
-    const r = checkSettings(set(clone(WRITTEN_BEFORE), path, value));
+    const r = checkSettings(set(clone(CURRENT), path, value));
     const what = path + ' = ' + JSON.stringify(value);
     if (taken) {
       assert.deepEqual(r.refused, [], what);
