@@ -40,6 +40,8 @@ const FONTS = [
 export const FONT_RANGES = [
   'U+0020-007E', // Latin letters, digits and punctuation
   'U+00A0-00FF', // no-break space, « » ° ± × ÷ and accented Latin letters
+  'U+0100-017F', // Latin Extended-A: Turkish ı İ ğ ş, Bosnian č ć đ š ž, French œ, Malay and Indonesian names
+  'U+0672-06D5', // the Arabic script's further letters: Urdu ٹ ڈ ڑ ں ھ ہ ۃ ی ے ۓ and its full stop ۔, Persian پ چ ژ گ ک
   'U+060C', 'U+061B', 'U+061F', // Arabic comma, semicolon and question mark
   'U+0621-065F', // Arabic letters, tatweel and harakat
   'U+0660-066D', // Arabic-Indic digits, percent sign, decimal and thousands separators

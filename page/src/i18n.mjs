@@ -186,3 +186,15 @@ export function both(lang, arabic) {
   const other = panelText(lang, arabic);
   return other ? arabic + ' — ' + other : arabic;
 }
+
+// Every text of every language here, for the check that the carried fonts
+// draw them all.
+export function allTexts() {
+  const out = [...Object.values(WORDS_AR), ...Object.keys(PANEL_EN), ...Object.values(PANEL_EN), ...Object.values(CITY_EN)];
+  for (const l of Object.values(LANGUAGES)) {
+    out.push(l.name, l.sample, ...Object.values(l.words));
+    for (const k of ['weekdays', 'months', 'hijriMonths']) out.push(...(l[k] || []));
+    if (l.hijriEra) out.push(l.hijriEra);
+  }
+  return out;
+}
