@@ -41,12 +41,15 @@ const ADHKAR_SECONDS = 20;
 const MINUTE = 60000;
 // An announcement's box: at most this many lines, its text no smaller than
 // this share of the style sheet's size; the rest goes on further pages.
-// One line in landscape, two in portrait; never smaller than the screen's
-// words (the style sheet's sizes for Arabic and Latin letters).
-const newsLines = (win) => (win.innerHeight > win.innerWidth ? 2 : 1);
+// One line at a time, never smaller than the screen's words (the style
+// sheet's sizes for Arabic and Latin letters): there is no room for more at
+// that size in either orientation.
+const newsLines = () => 1;
 const NEWS_LEAST = 1;
-const NEWS_LINE_HEIGHT = 1.3;
-const NEWS_SIZE = { arab: 0.076, latn: 0.105 };
+// A little more than the font's own ascent and descent: the marks over and
+// under a line stay inside its page.
+const NEWS_LINE_HEIGHT = 1.8;
+
 
 // The screen of `doc`; `getSettings` gives the settings in force.
 // `pcClock()` says whether the time shown comes from the PC's clock alone.
@@ -86,8 +89,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   function nameOf(entry) {
     if (!entry.jumuah) return word(lang, entry.prayer);
     const many = settings.jumuah && settings.jumuah.count > 1;
-    const own = lang !== 'ar' && LANGUAGES[lang].script === 'latn' ? 'latn' : settings.digits;
-    return word(lang, 'jumuah') + (many ? ' ' + digits(String(entry.n || 1), own) : '');
+    return word(lang, many ? 'jumuah' + (entry.n || 1) : 'jumuah');
   }
 
   // ---- the screen -------------------------------------------------------
@@ -155,11 +157,10 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
       const card = doc.createElement('div');
       card.className = 'prayer';
       card.dataset.p = p;
-      card.innerHTML = '<div class="name fit words"></div><div class="adhan"></div><div class="iqama"></div><div class="adhan third" hidden></div>';
+      card.innerHTML = '<div class="name fit words"></div><div class="adhan"></div><div class="iqama"></div>';
       box.appendChild(card);
       cards.set(p, {
         card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama'),
-        third: card.querySelector('.third'),
       });
     }
     dayShown = { key: null };
@@ -168,7 +169,8 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   function renderDay(state) {
     const p = state.parts;
     const h = state.hijri;
-    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day + ' ' + lang + ' ' + win.innerWidth + 'x' + win.innerHeight;
+    const jumuah = jumuahShown(state);
+    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day + ' ' + lang + ' ' + win.innerWidth + 'x' + win.innerHeight + ' ' + jumuah.length;
     if (key === dayShown.key && settings === dayShown.settings && state.shown === dayShown.shown) return;
     dayShown = { key, settings, shown: state.shown };
     const l2 = lang !== 'ar' && LANGUAGES[lang];
@@ -187,21 +189,33 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     setText($('place'), place);
     setData($('place'), 'script', scriptOf(place));
     renderRuleNote(state.shown);
-    const jumuah = state.shown.entries.filter((e) => e.jumuah);
     for (const e of state.shown.entries) {
       const c = cards.get(e.prayer);
       if (!c || e.extra) continue;
-      setText(c.name, nameOf(e));
-      // A Friday of several Jumu'ah prayers: the card lists when each begins.
+      // A Friday of several Jumu'ah prayers: the card says when two of them
+      // begin, the first two until the first is over, then the next two
+      // (a card has room for two times at the size read from the hall).
       const many = e.jumuah && jumuah.length > 1;
       setClass(c.card, 'multi', many);
       setText(c.name, many ? word(lang, 'jumuah') : nameOf(e));
-      setText(c.adhan, fmtTime(e.adhan));
+      setText(c.adhan, fmtTime(many ? jumuah[0].adhan : e.adhan));
       setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(many ? jumuah[1].adhan : e.iqama));
-      setHidden(c.third, !(many && jumuah[2]));
-      setText(c.third, many && jumuah[2] ? fmtTime(jumuah[2].adhan) : '');
     }
-    fitWidths();
+    refit = true;
+  }
+
+  // Whether the day's texts were written anew: their widths are fitted once
+  // the render is done.
+  let refit = false;
+
+  // The Jumu'ah prayers the card shows: all of them, or from the second on
+  // once the first is over (its quiet and remembrance, or its prayer).
+  function jumuahShown(state) {
+    const all = state.shown.entries.filter((e) => e.jumuah);
+    if (all.length < 3) return all;
+    const first = all[0];
+    const over = first.adhan + Math.max(first.quiet || 0, first.iqama - first.adhan) + 60000 * (Number(settings.prayerMinutes) || 0);
+    return state.now >= over ? all.slice(1) : all;
   }
 
   // Whether a text typed by the mosque is written in Latin letters: its
@@ -218,7 +232,12 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     for (const el of doc.querySelectorAll('#screen .fit')) {
       el.style.transform = '';
       const room = Math.min(el.clientWidth, el.parentElement.clientWidth) - 2;
-      const wide = el.scrollWidth;
+      // What a centred row overflows on both sides, as its items reach.
+      let wide = el.scrollWidth;
+      if (el.children.length) {
+        const boxes = [...el.children].map((k) => k.getBoundingClientRect()).filter((b) => b.width > 0);
+        if (boxes.length) wide = Math.max(wide, Math.max(...boxes.map((b) => b.right)) - Math.min(...boxes.map((b) => b.left)));
+      }
       if (wide > room + 1 && room > 0) el.style.transform = 'scaleX(' + Math.max(0.75, room / wide).toFixed(3) + ')';
     }
   }
@@ -250,7 +269,11 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     }
 
     setData($('app'), 'phase', state.phase);
-    if (state.next) setText($('next-label'), word(lang, 'next', nameOf(state.next)));
+    if (state.next) {
+      const label = word(lang, 'next', nameOf(state.next));
+      if (lastWritten($('next-label')).text !== label) refit = true;
+      setText($('next-label'), label);
+    }
     renderTicking(p, state.next, now);
     if (state.phase === 'iqama') {
       setText($('iqama-title'), word(lang, 'iqamaFor', nameOf(state.current)));
@@ -266,6 +289,10 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
       setText($('adhkar-text'), ADHKAR[i]);
     }
     renderModes(state);
+    if (refit) {
+      refit = false;
+      fitWidths();
+    }
   }
 
   // ---- the day's moments: tomorrow after Isha, Ramadan, Jumu'ah, the night ----
@@ -299,7 +326,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
       const d = state.shown.date;
       const l2 = lang !== 'ar' && LANGUAGES[lang];
       const when = l2 ? l2.weekdays[d.weekday] + ' ' + d.day + ' ' + l2.months[d.month - 1] : WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1];
-      put('cards-day', digits(word(lang, 'tomorrow') + when, settings.digits));
+      put('cards-day', digits(word(lang, 'tomorrow') + when, l2 && l2.script === 'latn' ? 'latn' : settings.digits));
     }
     showNode('ramadan', !!state.ramadan);
     if (state.ramadan) {
@@ -322,8 +349,12 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   // made too small to read or let grow over the prayer cards.
   let newsPages = 1;
 
-  // The style sheet's size for the announcement's letters.
-  const newsBase = (text) => Math.min(win.innerWidth, win.innerHeight) * NEWS_SIZE[scriptOf(text)];
+  // The style sheet's size for the announcement's letters (--w-arab or
+  // --w-latn, in vmin).
+  const newsBase = (text) => {
+    const vmin = parseFloat(win.getComputedStyle(doc.documentElement).getPropertyValue('--w-' + scriptOf(text)));
+    return Math.min(win.innerWidth, win.innerHeight) * vmin / 100;
+  };
 
   // Lays `text` out in the announcement's box `el` at `base`: its size, its
   // box cut to one page, and how many pages it takes. The screen and the
@@ -336,7 +367,11 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     const lines = newsLines(win);
     const size = fitText(el, base, lines, NEWS_LEAST, NEWS_LINE_HEIGHT);
     el.style.fontSize = size + 'px';
-    const page = size * NEWS_LINE_HEIGHT * lines;
+    // Lines of whole pixels: the pages turn by whole pixels (scrollTop), and
+    // a fraction would add up to a line cut in two on a later page.
+    const line = Math.ceil(size * NEWS_LINE_HEIGHT);
+    el.style.lineHeight = line + 'px';
+    const page = line * lines;
     el.style.maxHeight = page + 'px';
     return { page, pages: Math.max(1, Math.round(el.scrollHeight / page + 0.49)) };
   }
@@ -380,7 +415,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     const place = $('place');
     const was = {
       hidden: box.hidden, text: el.textContent, size: el.style.fontSize, max: el.style.maxHeight, top: el.scrollTop,
-      place: place.textContent,
+      place: place.textContent, line: el.style.lineHeight,
     };
     try {
       box.hidden = false;
@@ -390,6 +425,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
       place.textContent = was.place;
       el.textContent = was.text;
       el.style.fontSize = was.size;
+      el.style.lineHeight = was.line;
       el.style.maxHeight = was.max;
       el.scrollTop = was.top;
       box.hidden = was.hidden;

@@ -9,11 +9,12 @@
 // The display's own words, by key: Arabic, the first language everywhere.
 export const WORDS_AR = {
   fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء', jumuah: 'الجمعة',
-  next: 'الصلاة القادمة: {p}', adhan: 'الأذان', iqama: 'الإقامة', iqamaFor: 'الإقامة لصلاة {p} بعد',
+  next: '{p} بعد', adhan: 'الأذان', iqama: 'الإقامة', iqamaFor: 'الإقامة لصلاة {p} بعد',
   imsak: 'الإمساك', iftar: 'الإفطار', tomorrow: 'مواقيت الغد: ',
   prayerNote: 'الصلاة قائمة — نرجو إغلاق الهواتف', jumuahTitle: 'خطبة الجمعة وصلاتها',
   jumuahNote: 'أنصتوا يرحمكم الله — نرجو إغلاق الهواتف', adhkarTitle: 'أذكار بعد الصلاة',
   am: 'ص', pm: 'م', pcClock: 'ساعة الجهاز',
+  jumuah1: 'الجمعة الأولى', jumuah2: 'الجمعة الثانية', jumuah3: 'الجمعة الثالثة',
 };
 
 const EN = {
@@ -24,7 +25,8 @@ const EN = {
     imsak: 'Imsak', iftar: 'Iftar', tomorrow: 'Tomorrow: ',
     prayerNote: 'Prayer in progress — please switch off your phone', jumuahTitle: 'Jumu\u2019ah khutbah and prayer',
     jumuahNote: 'Please listen in silence — switch off your phone', adhkarTitle: 'Remembrance after the prayer',
-    am: 'am', pm: 'pm', pcClock: 'PC clock',
+    am: 'AM', pm: 'PM', pcClock: 'PC clock',
+    jumuah1: 'First Jumu\u2019ah', jumuah2: 'Second Jumu\u2019ah', jumuah3: 'Third Jumu\u2019ah',
   },
   // Short forms: the Gregorian date must fit one line at the screen's size.
   weekdays: ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'],
