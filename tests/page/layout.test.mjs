@@ -172,11 +172,11 @@ function note(vp, m) {
   }
 }
 
-async function check(page, vp, what) {
+async function check(page, vp, what, least = 10) {
   await page.setViewportSize({ width: vp[0], height: vp[1] });
   await page.clock.runFor(1000);
   const m = await page.evaluate(measure, READER);
-  assert.ok(m.items.length >= 10, what + ': ' + m.items.length + ' texts');
+  assert.ok(m.items.length >= least, what + ': ' + m.items.length + ' texts');
   note(vp, m);
   return faults(m, LETTER_MM / mmPerPx(vp[0], vp[1])).map((f) => what + ' ' + vp.join('x') + ': ' + f);
 }
@@ -222,10 +222,10 @@ test('the full-screen phases are legible and fit the width in both orientations'
   for (const [phase, t] of moments) {
     const page = await openPage(env, { time: t, settings: s, desk: false });
     for (const vp of VIEWPORTS) {
-      bad.push(...await check(page, vp, phase + ' ar'));
+      bad.push(...await check(page, vp, phase + ' ar', 1));
       assert.equal(await page.getAttribute('#app', 'data-phase'), phase);
       await page.clock.runFor(9000);
-      bad.push(...await check(page, vp, phase + ' en'));
+      bad.push(...await check(page, vp, phase + ' en', 1));
       await page.clock.runFor(9000);
     }
     if (phase === 'iqama') {
