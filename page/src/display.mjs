@@ -421,8 +421,8 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
       box.hidden = false;
       return fn(el, place);
     } finally {
-      place.style.maxHeight = '';
       place.textContent = was.place;
+      place.dataset.script = scriptOf(was.place);
       el.textContent = was.text;
       el.style.fontSize = was.size;
       el.style.lineHeight = was.line;
@@ -434,14 +434,11 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
 
   const fits = {
     news: (text) => measure((el) => layNews(el, text, newsBase(text)).pages),
-    // The style sheet keeps the name to two lines and cuts what is more: the
-    // lines' height uncut against that bound (the letters' own overflow
-    // beyond their lines is no cut).
+    // The style sheet keeps the name to one line and cuts what is more.
     name: (text) => measure((el, place) => {
       place.textContent = text;
-      const bound = parseFloat(win.getComputedStyle(place).maxHeight);
-      place.style.maxHeight = 'none';
-      return place.getBoundingClientRect().height <= bound + 1;
+      place.dataset.script = scriptOf(text);
+      return place.scrollWidth <= place.clientWidth + 1;
     }),
   };
 

@@ -100,8 +100,8 @@ const PANEL_EN = {
     'Without a recording a short tone sounds. The Fajr adhan is heard at Fajr only, the other recording at the other prayers.',
   'أذان الفجر': 'Fajr adhan', 'أذان بقية الصلوات': 'Adhan of the other prayers', 'تجربة': 'Test', 'حذف': 'Remove', 'مستوى الصوت': 'Volume',
   'إيقاف الصوت': 'Stop the sound', 'الإعلانات': 'Announcements',
-  'تُعرض الإعلانات بالتناوب، وما طال منها يلتف على سطرين ثم يُعرض في صفحات تتوالى. التاريخان اختياريان.':
-    'Announcements are shown in turn; a long one wraps and is shown in pages one after another. Both dates are optional.',
+  'تُعرض الإعلانات بالتناوب، وما طال منها يُعرض سطرًا بعد سطر في صفحات تتوالى. التاريخان اختياريان.':
+    'Announcements are shown in turn; a long one is shown a line at a time, one page after another. Both dates are optional.',
   'إضافة إعلان': 'Add an announcement', 'رمضان والجمعة والليل': 'Ramadan, Jumu\u2019ah and the night',
   'الإمساك والإفطار في رمضان': 'Imsak and iftar in Ramadan', 'الإمساك قبل الفجر (دقائق)': 'Imsak before Fajr (minutes)',
   'هدوء الشاشة من أذان الجمعة (دقائق، 0 بلا هدوء)': 'Quiet screen from the Jumu\u2019ah adhan (minutes, 0: none)',
@@ -151,13 +151,43 @@ const PANEL_EN = {
   'يحل ما في الملف محل كل الإعدادات والجدول والتسجيلات. أتريد استيراده؟': 'The file replaces every setting, the timetable and the recordings. Import it?',
   'استيراد': 'Import', 'جارٍ التحديث…': 'Updating…', 'تم التحديث': 'Updated', 'تعذر التحديث': 'The update failed',
   'لا يوجد جدول مستورد: الأوقات بالحساب': 'No imported timetable: the times are calculated',
+  'الاسم أطول من سطر على الشاشة: يُقطع ما بعده': 'The name is longer than a line on the screen: the rest is cut',
+  'النغمة': 'The tone', 'النغمة (يُحذف التسجيل عند الحفظ)': 'The tone (the recording is removed at Save)',
+  'اختر يومًا لتعديل أوقاته': 'Choose a day to set its times', 'أدخل وقتًا واحدًا على الأقل لهذا اليوم': 'Enter at least one time for this day',
+  'لم يُستورد الملف': 'The file was not imported', 'الاستيراد': 'the import',
+  'هذه تعديلات لم تُحفظ حين أُغلقت الإعدادات لطول الانتظار': 'These are changes not saved when the settings closed after a long wait',
 };
 
 // Texts with numbers or names in them: a pattern and its English.
 const PANEL_PATTERNS = [
-  [/^المسموح من (-?[\d.]+) إلى (-?[\d.]+)(?: (.*))?$/, (m) => 'Allowed: ' + m[1] + ' to ' + m[2] + (m[3] ? ' ' + ({ 'دقيقة': 'minutes', 'درجة': 'degrees', 'يوم': 'days' }[m[3]] || m[3]) : '')],
+  [/^المسموح من (-?[\d.]+) إلى (-?[\d.]+)(?: (\S+))?$/, (m) => 'Allowed: ' + m[1] + ' to ' + m[2] + (m[3] ? ' ' + ({ 'دقيقة': 'minutes', 'درجة': 'degrees', 'يوم': 'days' }[m[3]] || m[3]) : '')],
   [/^النص أطول من (\d+) حرفًا$/, (m) => 'Longer than ' + m[1] + ' characters'],
+  [/^(.+) \(يُحفظ عند الحفظ\)$/, (m) => m[1] + ' (kept at Save)'],
+  [/^لم يُستورد الجدول: (.*)$/, (m) => 'The timetable was not imported: ' + m[1]],
+  [/^لم يُعتمد اليوم (\S+): (.*)$/, (m) => 'The day ' + m[1] + ' was not set: ' + m[2]],
+  [/^قُرئ الجدول كاملًا، ويُعتمد عند الحفظ/, () => 'The whole timetable was read; it is used from Save on'],
+  [/^الجدول من (\S+) إلى (\S+)/, (m) => 'The timetable runs from ' + m[1] + ' to ' + m[2]],
+  [/^لم يُستورد الملف: (.*)$/, (m) => 'The file was not imported: ' + m[1]],
+  [/^استُوردت الإعدادات من الملف (.*)$/, (m) => 'The settings were imported from the file ' + m[1]],
+  [/^صُدّرت الإعدادات المحفوظة إلى الملف (.*)$/, (m) => 'The saved settings were exported to the file ' + m[1]],
+  [/^التراجع عن (.*)$/, (m) => 'Undo ' + (PANEL_EN[m[1]] || m[1])],
+  [/^لم تؤخذ من الإعدادات المحفوظة هذه القيم/, () => 'These stored values were not taken (they kept their defaults)'],
+  [/^أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في (.+) تتوالى في وقته$/,
+    (m) => 'Too long to show at once: shown in ' + (m[1] === 'صفحتين' ? '2' : m[1].replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x660)).replace(/\D/g, '')) + ' pages in turn'],
 ];
+
+// What each high-latitude rule does, in English (display.mjs has the
+// Arabic), by rule.
+const KEPT_EN = ' The sun\u2019s own sunrise and sunset stay wherever it rises and sets. No Fajr comes before the Isha of its night: where they come close or cross, they are put a minute apart around the middle between them.';
+const BORROWED_EN = ' On a day the sun does not rise or set, what is missing is taken from latitude 48.5 degrees.';
+export const HIGHLAT_HELP_EN = {
+  middle: 'Fajr comes no earlier, and Isha no later, than the middle of the night (the night from Maghrib to the next sunrise).' + BORROWED_EN + KEPT_EN,
+  seventh: 'Fajr is no further from sunrise, nor Isha from Maghrib, than a seventh of the night.' + BORROWED_EN + KEPT_EN,
+  angle: 'Fajr is no further from sunrise, nor Isha from Maghrib, than the share of the night that the twilight angle is of sixty.' + BORROWED_EN + KEPT_EN,
+  lat48: 'Where twilight does not end, Fajr and Isha take their share of the night at latitude 48.5 degrees; where the sun does not rise or set, what is missing is taken from there.' + KEPT_EN,
+  lat45: 'Where twilight does not end, Fajr and Isha take their share of the night at latitude 45 degrees; where the sun does not rise or set, what is missing is taken from there.' + KEPT_EN,
+  lastday: 'What the sun does not give is taken from the last day with every time: Fajr and Isha as long before sunrise and after Maghrib, and where there is no sunrise or sunset, by their distance from noon.' + KEPT_EN,
+};
 
 // A city's name in English, by its id.
 export const CITY_EN = {

@@ -5,7 +5,7 @@
 
 import { LANGUAGES, LANGUAGES2, CITY_EN, panelText, both } from './i18n.mjs';
 
-export function createMoreSettings({ doc, form, clock }) {
+export function createMoreSettings({ win, doc, form, clock }) {
   const $ = (id) => doc.getElementById(id);
 
   function fillSelect(sel, pairs, current) {
@@ -77,23 +77,35 @@ export function createMoreSettings({ doc, form, clock }) {
   // it: text nodes in an element of their own that follows them, choices of
   // the lists in their own text. Done again whenever the lists are filled
   // or the language changes.
+  // Texts the panel's script writes later (statuses, notes, errors) are
+  // given theirs as they come. Nothing is written where nothing changes, so
+  // the panel's own writes here end the round.
   function translate() {
-    for (const el of doc.querySelectorAll('#settings .tr')) el.remove();
     const l = lang();
     for (const o of doc.querySelectorAll('#settings option')) {
       if (!o.dataset.ar) o.dataset.ar = o.textContent;
       const city = l === 'en' && o.parentElement.name === 'city' && CITY_EN[o.value];
-      o.textContent = city ? o.dataset.ar + ' — ' + city : both(l, o.dataset.ar);
+      const want = city ? o.dataset.ar + ' — ' + city : both(l, o.dataset.ar);
+      if (o.textContent !== want) o.textContent = want;
     }
-    if (!l) return;
     const walker = doc.createTreeWalker($('settings'), 4);
     const nodes = [];
     for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
     for (const n of nodes) {
       const parent = n.parentElement;
-      if (!parent || parent.closest('option, .tr, .news-row, #host-info, .rec-name, .status, #ov-list')) continue;
-      const other = panelText(l, n.data);
-      if (!other) continue;
+      if (!parent || parent.closest('option, .tr, .news-row, #host-info, #ov-list')) continue;
+      const next = n.nextSibling;
+      const had = next && next.nodeType === 1 && next.classList.contains('tr') ? next : null;
+      // A text written in both already (both()) has its second language.
+      const other = l && !/ — .*[A-Za-z]/.test(n.data) ? panelText(l, n.data) : '';
+      if (!other) {
+        if (had) had.remove();
+        continue;
+      }
+      if (had) {
+        if (had.textContent !== other) had.textContent = other;
+        continue;
+      }
       const span = doc.createElement('bdi');
       span.className = 'tr';
       span.lang = l;
@@ -103,10 +115,20 @@ export function createMoreSettings({ doc, form, clock }) {
     }
   }
 
+  let queued = false;
+  function watch() {
+    new win.MutationObserver(() => {
+      if (queued) return;
+      queued = true;
+      win.queueMicrotask(() => { queued = false; translate(); });
+    }).observe($('settings'), { childList: true, characterData: true, subtree: true });
+  }
+
   function wire() {
     form.jumuahCount.addEventListener('change', showRows);
     form.jumuahStartMode.addEventListener('change', showRows);
     form.language2.addEventListener('change', () => { showClock(); translate(); });
+    watch();
   }
 
   // The form field of each key of this section.

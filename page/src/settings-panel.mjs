@@ -13,6 +13,7 @@ import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
 import { createMaterialSettings } from './settings-material.mjs';
 import { createMoreSettings } from './settings-more.mjs';
+import { HIGHLAT_HELP_EN } from './i18n.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -130,6 +131,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     showZoneNote();
     showFitNotes();
     lang2.fill(s);
+    showHighLatHelp();
     lang2.translate();
     dirty = false;
   }
@@ -140,7 +142,9 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
   }
 
   function showHighLatHelp() {
-    $('highlat-help').textContent = HIGHLAT_HELP[$('settings-form').highLat.value] || '';
+    const rule = $('settings-form').highLat.value;
+    const other = $('settings-form').language2.value === 'en' && HIGHLAT_HELP_EN[rule];
+    $('highlat-help').textContent = (HIGHLAT_HELP[rule] || '') + (other ? ' — ' + other : '');
   }
 
   // A city chosen fills the place's fields; what is typed after it stays.
@@ -188,7 +192,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
 
   function showNameFit() {
     const name = $('settings-form').placeName.value.trim();
-    note($('place-note'), name && !fits.name(name) ? 'الاسم أطول من سطرين على الشاشة: يُقطع ما بعدهما' : '');
+    note($('place-note'), name && !fits.name(name) ? lang2.translated('الاسم أطول من سطر على الشاشة: يُقطع ما بعده') : '');
   }
 
   function showNewsFit(row) {
@@ -200,7 +204,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     }
     const text = row.querySelector('.news-text').value.trim();
     const pages = text ? fits.news(text) : 1;
-    note(el, pages > 1 ? 'أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في ' + pagesText(pages) + ' تتوالى في وقته' : '');
+    note(el, pages > 1 ? lang2.translated('أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في ' + pagesText(pages) + ' تتوالى في وقته') : '');
   }
 
   function note(el, text) {
@@ -456,7 +460,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
       applyImported,
       dayTimes,
     });
-    lang2 = createMoreSettings({ doc, form: $('settings-form'), clock });
+    lang2 = createMoreSettings({ win, doc, form: $('settings-form'), clock });
     wireSettingsForm();
   }
 
@@ -466,6 +470,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
     lang2.wire();
     f.addEventListener('submit', applySettings);
     f.highLat.addEventListener('change', showHighLatHelp);
+    f.language2.addEventListener('change', showHighLatHelp);
     f.method.addEventListener('change', showCustomMethod);
     f.city.addEventListener('change', takeCity);
     f.tz.addEventListener('input', showZoneNote);
