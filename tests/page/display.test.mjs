@@ -476,9 +476,11 @@ test('a long announcement or an unbroken name never takes the prayer cards\' roo
   ];
   for (const [what, over] of cases) {
     const { page, h, news } = await cardsHeight(over);
-    // The box of a short announcement: one line at a time.
-    assert.ok(news <= plain.news + 1, what + ': announcement box ' + news + ' px against ' + plain.news);
-    assert.ok(h >= plain.h - 1, what + ': cards ' + h + ' px against ' + plain.h);
+    // One line at a time, as a short one: a line of Latin letters (larger
+    // than Arabic ones at the same height) at the most.
+    const latinLine = Math.ceil(1080 * 0.105 * 1.8);
+    assert.ok(news <= Math.max(plain.news, latinLine) + 1, what + ': announcement box ' + news + ' px against ' + plain.news);
+    assert.ok(h >= plain.h - (latinLine - plain.news) - 1, what + ': cards ' + h + ' px against ' + plain.h);
     if (over.announcements) {
       const tops = new Set();
       for (let i = 0; i < 8; i++) {
