@@ -32,7 +32,7 @@ const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-docs-'));
 try {
   const page = await openPage(env, { time: T, settings, desk: false });
   const shots = [
-    ['page.png', 1920, 1080, false], ['page-1920x1080.png', 1920, 1080, false], ['page-1080x1920.png', 1080, 1920, false],
+    ['page.png', 1920, 1080, false], ['page-1080x1920.png', 1080, 1920, false],
     ['page-1366x768.png', 1366, 768, false], ['page-3840x2160.png', 3840, 2160, false], ['page-english.png', 1920, 1080, true],
   ];
   for (const [name, w, h, english] of shots) {
