@@ -116,7 +116,7 @@ const PANEL_EN = {
     'One file with every setting, the timetable and the recordings, to set up the mosque\u2019s other screens alike.',
   'تصدير الإعدادات': 'Export the settings', 'استيراد ملف إعدادات': 'Import a settings file', 'البرنامج': 'Program',
   'تحديث إلى الإصدار': 'Update to build', 'تحديث': 'Update', 'إغلاق البرنامج': 'Close the program', 'استعادة الافتراضي': 'Restore the defaults',
-  'حفظ': 'Save', 'إلغاء': 'Cancel', 'لا': 'No',
+  'حفظ': 'Save', 'إلغاء': 'Cancel', 'لا': 'No', 'من': 'From', 'إلى': 'To',
   // Choices made by the panel's script.
   'الأذان (التسجيل أو النغمة)': 'Adhan (recording or tone)', 'نغمة قصيرة': 'Short tone', 'بلا صوت': 'No sound',
   '0° أفقي': '0° landscape', '90° عمودي': '90° portrait', '180° أفقي مقلوب': '180° landscape, upside down', '270° عمودي مقلوب': '270° portrait, upside down',

@@ -93,7 +93,7 @@ export function createMoreSettings({ win, doc, form, clock }) {
     for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
     for (const n of nodes) {
       const parent = n.parentElement;
-      if (!parent || parent.closest('option, .tr, .news-row, #host-info, #ov-list')) continue;
+      if (!parent || parent.closest('option, .tr, textarea, #host-info, #ov-list')) continue;
       const next = n.nextSibling;
       const had = next && next.nodeType === 1 && next.classList.contains('tr') ? next : null;
       // A text written in both already (both()) has its second language.

@@ -60,7 +60,7 @@ test('with English chosen, every text of the settings panel says itself in Engli
       const el = n.parentElement;
       // The mosque's own texts (announcements, the place typed) are not the
       // panel's words.
-      if (!arabic.test(n.data) || el.closest('.tr, #news-list, #host-info, #ov-list') || el.getClientRects().length === 0) continue;
+      if (!arabic.test(n.data) || el.closest('.tr, textarea, #host-info, #ov-list') || el.getClientRects().length === 0) continue;
       if (el.tagName === 'OPTION') { if (!/ — [A-Za-z0-9(+]/.test(n.data)) out.push('option: ' + n.data); continue; }
       const next = n.nextSibling;
       const said = (next && next.nodeType === 1 && next.classList.contains('tr')) || / — [A-Za-z]/.test(n.data);
