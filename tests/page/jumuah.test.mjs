@@ -59,3 +59,32 @@ test('two Jumu\'ah prayers on a Friday: both on the card, each counted down to a
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the Jumu\'ah prayers in the settings: count, times, iqama and quiet of each; one out of order is refused beside it', async () => {
+  const page = await openPage(env, { time: Date.UTC(2026, 4, 12, 6), settings: defaultSettings() });
+  await page.clock.runFor(1000);
+  await page.keyboard.press('F2');
+  await page.clock.runFor(10);
+  // The second and third prayers can be edited only when counted.
+  assert.equal(await page.isDisabled('[name="jumuah2Start"]'), true);
+  await page.selectOption('[name="jumuahCount"]', '2');
+  assert.equal(await page.isDisabled('[name="jumuah2Start"]'), false);
+  assert.equal(await page.isDisabled('[name="jumuah3Start"]'), true);
+  await page.selectOption('[name="jumuahStartMode"]', 'fixed');
+  await page.fill('[name="jumuahStart"]', '13:00');
+  await page.fill('[name="jumuah2Start"]', '12:45');
+  await page.fill('[name="jumuah2Iqama"]', '15');
+  await page.fill('[name="jumuah2Quiet"]', '0');
+  await page.click('#settings-save');
+  assert.equal(await page.isVisible('#settings'), true, 'not saved');
+  assert.equal(await page.$eval('[name="jumuah2Start"] + .field-error', (e) => e.textContent), 'يجب أن تأتي بعد الصلاة السابقة');
+  await page.fill('[name="jumuah2Start"]', '13:45');
+  await page.click('#settings-save');
+  await page.clock.runFor(10);
+  assert.equal(await page.isVisible('#settings'), false, 'saved');
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tovira.settings')).jumuah);
+  assert.deepEqual({ count: stored.count, start: stored.start, second: stored.second },
+    { count: 2, start: { mode: 'fixed', time: '13:00' }, second: { start: '13:45', iqamaMinutes: 15, quietMinutes: 0 } });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -196,6 +196,10 @@ test('texts of older builds and announcements out of bounds', () => {
 test('a settings file: a bad place refuses it, a newer build\'s value is reported and left at its default', () => {
   const good = exportText(clone(WRITTEN_BEFORE), {}, 100);
   assert.deepEqual(importText(good).refused, []);
+  // A file of a build before several Jumu'ah prayers: its one Jumu'ah is the
+  // first, alone, at the Dhuhr adhan, with its own iqama and quiet.
+  assert.deepEqual(importText(good).settings.jumuah, { ...CURRENT.jumuah, ...WRITTEN_BEFORE.jumuah });
+  assert.deepEqual([importText(good).settings.jumuah.count, importText(good).settings.jumuah.start.mode], [1, 'adhan']);
   for (const loc of [{ name: 'X', lat: '21', lon: '39', tz: 'Asia/Riyadh' }, { name: 'X', lat: null, lon: null, tz: 'Asia/Riyadh' }, { name: 'X', lat: 21, lon: 39, tz: '+33' }]) {
     const r = importText(exportText({ ...clone(WRITTEN_BEFORE), location: loc }, {}, 100));
     assert.equal(r.ok, false, JSON.stringify(loc));
