@@ -158,6 +158,14 @@ const DAYS = [
 ];
 // Riyadh keeps UTC+3: 09:00:05 there, in the Arabic turn of the words.
 const morning = (d) => Date.UTC(d.year, d.month - 1, d.day, 6, 0, 5);
+// After Isha on the Thursday before a Ramadan Friday: the cards show
+// tomorrow, under a line that says so.
+const THURSDAY = addDays(DAYS[0][1], -1);
+function afterIsha(s) {
+  const isha = daySchedule(s, THURSDAY).entries.find((e) => e.prayer === 'isha');
+  const end = isha.iqama + (s.prayerMinutes + s.adhkarMinutes) * 60000;
+  return end + 60000 - (end % 60000) + 5000;
+}
 
 let env;
 before(async () => { env = await setup(); });
@@ -183,9 +191,14 @@ async function check(page, vp, what, least = 10) {
 
 test('every text of the screen is legible from 8 m, whole, on the screen and clear of the others', { timeout: 600000 }, async () => {
   const bad = [];
-  for (const [name, day] of DAYS) {
+  for (const [name, day] of [...DAYS, ['thursday-night', null]]) {
     for (const over of [{ digits: 'arab' }, { digits: 'latn', prominent: 'iqama', clock24: false }]) {
-      const page = await openPage(env, { time: morning(day), settings: settings(over), desk: false });
+      const s = settings(over);
+      const page = await openPage(env, { time: day ? morning(day) : afterIsha(s), settings: s, desk: false });
+      if (!day) {
+        await page.clock.runFor(1000);
+        assert.equal(await page.isVisible('#cards-day'), true, 'tomorrow\'s line');
+      }
       for (const vp of VIEWPORTS) {
         // The Arabic turn of the words, then the second language's.
         bad.push(...await check(page, vp, name + ' ' + over.digits + ' ar'));
