@@ -2,7 +2,8 @@
 // moments of the day, announcements), written only where it changed.
 
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
-import { activeAnnouncements, announcementAt, fitText, secondsFor } from './announcements.mjs';
+import { activeAnnouncements, announcementAt, secondsFor } from './announcements.mjs';
+import { prayerEnd } from './day-modes.mjs';
 import { isoDate } from './timetable.mjs';
 import { word, languageAt, LANGUAGES, TURN_SECONDS } from './i18n.mjs';
 
@@ -39,17 +40,12 @@ const ADHKAR = [
 ];
 const ADHKAR_SECONDS = 20;
 const MINUTE = 60000;
-// An announcement's box: at most this many lines, its text no smaller than
-// this share of the style sheet's size; the rest goes on further pages.
-// One line at a time, never smaller than the screen's words (the style
-// sheet's sizes for Arabic and Latin letters): there is no room for more at
-// that size in either orientation.
-const newsLines = () => 1;
-const NEWS_LEAST = 1;
-// A little more than the font's own ascent and descent: the marks over and
-// under a line stay inside its page.
+// An announcement is shown a line at a time at the screen's size for its
+// letters (the style sheet's --w-arab or --w-latn), never smaller: there is
+// no room for a second line at that size in either orientation. Its lines
+// are a little more than the font's own ascent and descent high, so that the
+// marks over and under a line stay inside its page.
 const NEWS_LINE_HEIGHT = 1.8;
-
 
 // The screen of `doc`; `getSettings` gives the settings in force.
 // `pcClock()` says whether the time shown comes from the PC's clock alone.
@@ -85,7 +81,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   }
 
   // A prayer's name in the language on the screen; the Jumu'ah prayers of a
-  // Friday with more than one are numbered.
+  // Friday with more than one are the first, the second, the third.
   function nameOf(entry) {
     if (!entry.jumuah) return word(lang, entry.prayer);
     const many = settings.jumuah && settings.jumuah.count > 1;
@@ -209,12 +205,14 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   let refit = false;
 
   // The Jumu'ah prayers the card shows: all of them, or from the second on
-  // once the first is over (its quiet and remembrance, or its prayer).
+  // once the first is over (its quiet and remembrance, or its iqama, prayer
+  // and remembrance).
   function jumuahShown(state) {
     const all = state.shown.entries.filter((e) => e.jumuah);
     if (all.length < 3) return all;
     const first = all[0];
-    const over = first.adhan + Math.max(first.quiet || 0, first.iqama - first.adhan) + 60000 * (Number(settings.prayerMinutes) || 0);
+    const adhkar = Math.max(0, Number(settings.adhkarMinutes) || 0) * MINUTE;
+    const over = first.quiet > 0 ? first.adhan + first.quiet + adhkar : prayerEnd(settings, first);
     return state.now >= over ? all.slice(1) : all;
   }
 
@@ -226,8 +224,8 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   }
 
   // A word too wide for its box at the size that keeps it legible from the
-  // back of the hall is drawn narrower, never lower: down to four fifths of
-  // its width, three quarters at most (`.fit` elements).
+  // back of the hall is drawn narrower, never lower: down to three quarters
+  // of its width at the most (`.fit` elements).
   function fitWidths() {
     for (const el of doc.querySelectorAll('#screen .fit')) {
       el.style.transform = '';
@@ -343,10 +341,10 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     renderNews(state);
   }
 
-  // The announcement of the moment, wrapped and, when long, made smaller to fit.
-  // Pages of the announcement shown: a long one is shown in pages of
-  // NEWS_LINES lines at a readable size, in turn over its time, rather than
-  // made too small to read or let grow over the prayer cards.
+  // The announcement of the moment, wrapped, a line at a time.
+  // Pages of the announcement shown: a long one is shown a line at a time at
+  // a size read from the hall, in turn over its time, rather than made too
+  // small to read or let grow over the prayer cards.
   let newsPages = 1;
 
   // The style sheet's size for the announcement's letters (--w-arab or
@@ -364,14 +362,10 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     el.style.maxHeight = '';
     el.scrollTop = 0;
     el.style.fontSize = base + 'px';
-    const lines = newsLines(win);
-    const size = fitText(el, base, lines, NEWS_LEAST, NEWS_LINE_HEIGHT);
-    el.style.fontSize = size + 'px';
     // Lines of whole pixels: the pages turn by whole pixels (scrollTop), and
     // a fraction would add up to a line cut in two on a later page.
-    const line = Math.ceil(size * NEWS_LINE_HEIGHT);
-    el.style.lineHeight = line + 'px';
-    const page = line * lines;
+    const page = Math.ceil(base * NEWS_LINE_HEIGHT);
+    el.style.lineHeight = page + 'px';
     el.style.maxHeight = page + 'px';
     return { page, pages: Math.max(1, Math.round(el.scrollHeight / page + 0.49)) };
   }
@@ -384,7 +378,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     if (!a) return;
     const el = $('news-text');
     const base = newsBase(a.text);
-    const key = a.text + '|' + base + '|' + newsLines(win) + '|' + doc.fonts.status;
+    const key = a.text + '|' + base + '|' + doc.fonts.status;
     const last = lastWritten(el);
     if (last.news !== key) {
       last.news = key;
