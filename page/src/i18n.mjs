@@ -136,7 +136,7 @@ const PANEL_EN = {
   // The section of this module's own settings.
   'اللغة والخط والجمعة': 'Language, type and Jumu\u2019ah', 'اللغة الثانية': 'Second language', 'العربية وحدها': 'Arabic alone',
   'الوقت الأبرز': 'The most prominent time', 'عدد صلوات الجمعة': 'Number of Jumu\u2019ah prayers', 'الجمعة الأولى': 'First Jumu\u2019ah',
-  'الجمعة الثانية': 'Second Jumu\u2019ah', 'الجمعة الثالثة': 'Third Jumu\u2019ah', 'عند أذان الظهر': 'At the Dhuhr adhan',
+  'الجمعة الثانية': 'Second Jumu\u2019ah', 'الجمعة الثالثة': 'Third Jumu\u2019ah', 'عند أذان الظهر': 'after the adhan',
   'تبدأ': 'Starts', 'الإقامة بعد (دقائق)': 'Iqama after (minutes)', 'الهدوء (دقائق)': 'Quiet (minutes)',
   'الوقت من ساعة الجهاز وحدها: لم ينجح طلب الوقت في آخر يوم': 'The time comes from the PC\u2019s clock alone: no time query succeeded in the last day',
   'الوقت من خادم الوقت': 'The time comes from a time server',

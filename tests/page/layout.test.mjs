@@ -185,6 +185,8 @@ async function check(page, vp, what, least = 10) {
   await page.clock.runFor(1000);
   const m = await page.evaluate(measure, READER);
   assert.ok(m.items.length >= least, what + ': ' + m.items.length + ' texts');
+  // The turn of the words the test means to measure.
+  assert.equal(await page.getAttribute('#app', 'data-lang'), what.slice(-2), what);
   note(vp, m);
   return faults(m, LETTER_MM / mmPerPx(vp[0], vp[1])).map((f) => what + ' ' + vp.join('x') + ': ' + f);
 }
