@@ -27,7 +27,11 @@ const READER = [
   '#cards-day', '.prayer .name', '.prayer .adhan', '.prayer .iqama', '#next-label', '#next-count', '#news-text',
   '#iqama-title', '#iqama-count', '#iqama-clock', '#quiet-clock', '#prayer-note', '#jumuah-title', '#jumuah-note', '#jumuah-clock',
   '#standby-clock', '#standby-next', '#adhkar-title', '#adhkar-text',
+  // Small by design, for the mosque's volunteers: clear of the others, on
+  // the screen, but of no size to read from the hall.
+  '#clock-source',
 ];
+const SMALL_BY_DESIGN = ['clock-source'];
 
 // In the page: each visible reader-facing text's letter height, its ink
 // boxes line by line, and what clips it. The letter height of a text is the
@@ -97,7 +101,7 @@ function faults({ items, w, h }, need) {
   const inside = (r, c) => r.left >= c.left - 1 && r.right <= c.right + 1 && r.top >= c.top - 1 && r.bottom <= c.bottom + 1;
   const shown = [];
   for (const it of items) {
-    if (it.least < need) bad.push('small ' + it.id + ' "' + it.text + '": ' + it.least.toFixed(1) + ' < ' + need.toFixed(1) + ' px');
+    if (it.least < need && !SMALL_BY_DESIGN.includes(it.id)) bad.push('small ' + it.id + ' "' + it.text + '": ' + it.least.toFixed(1) + ' < ' + need.toFixed(1) + ' px');
     for (const r of it.lines) {
       // A paged announcement shows whole lines in its box; those beyond it
       // wait for their page.
@@ -174,6 +178,7 @@ after(async () => { await env.close(); });
 const smallest = new Map();
 function note(vp, m) {
   for (const it of m.items) {
+    if (SMALL_BY_DESIGN.includes(it.id)) continue;
     const key = vp.join('x');
     const was = smallest.get(key);
     if (!was || it.least < was.least) smallest.set(key, { least: it.least, id: it.id, text: it.text, vp });
