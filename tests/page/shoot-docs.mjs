@@ -15,7 +15,7 @@ const DOCS = path.join(ROOT, 'docs');
 const d = defaultSettings();
 const settings = {
   ...d, language2: 'en', location: { ...d.location, name: 'مسجد النور — مكة المكرمة' },
-  announcements: [{ text: 'درس في تفسير سورة الكهف بعد صلاة العشاء كل خميس', from: '', to: '' }],
+  announcements: [{ text: 'درس في تفسير سورة الكهف بعد صلاة العشاء', from: '', to: '' }],
   jumuah: { ...d.jumuah, count: 2 },
 };
 // A Thursday morning in Makkah, 09:41:05 (UTC+3).
