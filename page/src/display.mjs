@@ -491,7 +491,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     // With a second language, the words turn every TURN_SECONDS.
     const turn = s.language2 ? TURN_SECONDS * 1000 : MINUTE;
     return {
-      settings: s, from: state.now, until: state.now - (state.now % turn) + turn, next: state.next,
+      settings: s, from: state.now, until: state.now - (state.now % turn) + turn, next: state.next, pcClock: !!pcClock(),
       width: win.innerWidth, height: win.innerHeight,
     };
   }
@@ -516,6 +516,8 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   function second(now, last) {
     settings = getSettings();
     if (!(plan && plan.settings === settings && last !== null && plan.from <= last && last < now && now < plan.until && samePlace(plan))) return false;
+    // A time source taken or lost changes the mark at once.
+    if (plan.pcClock !== !!pcClock()) return false;
     renderTicking(zoneParts(now, settings.location.tz), plan.next, now);
     return true;
   }
