@@ -5,7 +5,7 @@ import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.m
 import { activeAnnouncements, announcementAt, secondsFor } from './announcements.mjs';
 import { prayerEnd } from './day-modes.mjs';
 import { isoDate } from './timetable.mjs';
-import { word, languageAt, LANGUAGES, TURN_SECONDS } from './i18n.mjs';
+import { word, languageAt, LANGUAGES, TURN_SECONDS, panelText } from './i18n.mjs';
 
 export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 export const HIGHLAT = {
@@ -184,7 +184,6 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     const place = settings.location.name || '';
     setText($('place'), place);
     setData($('place'), 'script', scriptOf(place));
-    renderRuleNote(state.shown);
     for (const e of state.shown.entries) {
       const c = cards.get(e.prayer);
       if (!c || e.extra) continue;
@@ -371,11 +370,12 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
   }
 
   function renderNews(state) {
-    const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
-    const a = announcementAt(active, state.now);
+    const active = announcementsOf(state);
+    let a = announcementAt(active, state.now);
     showNode('news', !!a);
     newsPages = 1;
     if (!a) return;
+    if (active[a.index].ruleNote && lang !== 'ar') a = { ...a, text: ruleNote(state.shown, lang) };
     const el = $('news-text');
     const base = newsBase(a.text);
     const key = a.text + '|' + base + '|' + doc.fonts.status;
@@ -390,7 +390,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     }
     newsPages = last.pages;
     if (newsPages === 1) return;
-    const length = secondsFor(a.text) * 1000;
+    const length = secondsFor(active[a.index].text) * 1000;
     const from = a.until - length;
     const page = Math.min(newsPages - 1, Math.floor(((state.now - from) / length) * newsPages));
     if (page !== last.page) {
@@ -436,28 +436,37 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     }),
   };
 
-  // Which high-latitude rule gave which of today's times, in words.
-  function ruleNote(day) {
+  // Which high-latitude rule gave which of the shown day's times, in words of
+  // `language` ('ar', or a second language that has them).
+  function ruleNote(day, language = 'ar') {
     const byRule = new Map();
     for (const e of day.entries) {
       if (!e.rule) continue;
       if (!byRule.has(e.rule)) byRule.set(e.rule, []);
-      byRule.get(e.rule).push(NAMES[e.prayer]);
+      byRule.get(e.rule).push(word(language, e.prayer));
     }
+    const l2 = language !== 'ar' && LANGUAGES[language];
     const parts = [];
     for (const [rule, names] of byRule) {
-      let text = names.join('، ') + ': ' + HIGHLAT[rule];
-      if (rule === 'lastday' && day.carried) text += ' (' + day.carried.day + ' ' + GREGORIAN_MONTHS[day.carried.month - 1] + ')';
+      let text = names.join(l2 ? ', ' : '، ') + ': ' + ((l2 && panelText(language, HIGHLAT[rule])) || HIGHLAT[rule]);
+      if (rule === 'lastday' && day.carried) {
+        text += ' (' + day.carried.day + ' ' + (l2 ? l2.months : GREGORIAN_MONTHS)[day.carried.month - 1] + ')';
+      }
       parts.push(text);
     }
-    return parts.length ? 'تقدير خطوط العرض العليا — ' + parts.join('؛ ') : '';
+    if (!parts.length) return '';
+    const text = l2 ? 'High-latitude estimate — ' + parts.join('; ') : 'تقدير خطوط العرض العليا — ' + parts.join('؛ ');
+    return digits(text, l2 && l2.script === 'latn' ? 'latn' : settings.digits);
   }
 
-  function renderRuleNote(day) {
-    const note = $('rule-note');
-    const text = digits(ruleNote(day), settings.digits);
-    setHidden(note, text === '');
-    setText(note, text);
+  // The announcements in turn, and after them, where a high-latitude rule
+  // gave a time, the note that says so: at the size read from the hall, in
+  // the announcements' band (under the dates it would take the cards' room).
+  // Its turn lasts as long as its Arabic words take to read.
+  function announcementsOf(state) {
+    const active = activeAnnouncements(settings.announcements, isoDate(state.parts));
+    const note = ruleNote(state.shown);
+    return note ? active.concat([{ text: note, from: '', to: '', ruleNote: true }]) : active;
   }
 
 
@@ -487,7 +496,7 @@ export function createDisplay({ win, doc, getSettings, pcClock = () => false }) 
     const p = state.parts;
     const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
     if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
-    if (activeAnnouncements(s.announcements, isoDate(p)).length > 1 || newsPages > 1) return null;
+    if (announcementsOf(state).length > 1 || newsPages > 1) return null;
     // With a second language, the words turn every TURN_SECONDS.
     const turn = s.language2 ? TURN_SECONDS * 1000 : MINUTE;
     return {

@@ -76,6 +76,17 @@ test('the Hijri date turns at Maghrib when chosen; beyond the table it is marked
   await later.close();
 });
 
+// The high-latitude note, where it comes among the announcements within a
+// minute and a half, else ''.
+async function noteShown(page) {
+  for (let t = 0; t < 90; t += 2) {
+    const text = await page.textContent('#news-text');
+    if (/^تقدير خطوط العرض العليا — /.test(text)) return text;
+    await page.clock.runFor(2000);
+  }
+  return '';
+}
+
 test('beyond the polar circle every prayer has a time, and the screen names the rule', async () => {
   const tromso = { name: 'ترومسو', lat: 69.6492, lon: 18.9553, tz: 'Europe/Oslo' };
   const cases = [
@@ -88,8 +99,8 @@ test('beyond the polar circle every prayer has a time, and the screen names the 
     const shown = await page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
     assert.equal(shown.length, 6);
     assert.ok(shown.every((x) => /^\d\d:\d\d$/.test(x)), shown.join(' '));
-    assert.equal(await page.isVisible('#rule-note'), true);
-    const note = await page.textContent('#rule-note');
+    // The note comes in turn with the announcements, at their size.
+    const note = await noteShown(page);
     assert.match(note, ruleText);
     assert.match(note, prayers);
     if (highLat === 'lat48') await page.screenshot({ path: path.join(ARTIFACTS, 'polar-day.png') });
@@ -98,7 +109,7 @@ test('beyond the polar circle every prayer has a time, and the screen names the 
   // Where the sun gives every time, nothing is said.
   const page = await openPage(env, { time: T0, settings: settings(), desk: false });
   await page.clock.runFor(1000);
-  assert.equal(await page.isVisible('#rule-note'), false);
+  assert.equal(await noteShown(page), '');
   await page.close();
 });
 
