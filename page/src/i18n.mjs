@@ -213,10 +213,13 @@ export function panelText(lang, arabic) {
 }
 
 // A panel text with its second-language wording after it, for places that
-// hold plain text only (choices of a list, messages).
+// hold plain text only (choices of a list, messages); the second language's
+// words in an isolate of their own (U+2068 ... U+2069), so that its
+// punctuation stays on its own side.
+export const isolate = (text) => '\u2068' + text + '\u2069';
 export function both(lang, arabic) {
   const other = panelText(lang, arabic);
-  return other ? arabic + ' — ' + other : arabic;
+  return other ? arabic + ' — ' + isolate(other) : arabic;
 }
 
 // Every text of every language here, for the check that the carried fonts

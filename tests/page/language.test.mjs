@@ -61,9 +61,10 @@ test('with English chosen, every text of the settings panel says itself in Engli
       // The mosque's own texts (announcements, the place typed) are not the
       // panel's words.
       if (!arabic.test(n.data) || el.closest('.tr, textarea, #host-info, #ov-list') || el.getClientRects().length === 0) continue;
-      if (el.tagName === 'OPTION') { if (!/ — [A-Za-z0-9(+]/.test(n.data)) out.push('option: ' + n.data); continue; }
+      // The second language's words after " — ", in an isolate of their own.
+      if (el.tagName === 'OPTION') { if (!/ — \u2068[A-Za-z0-9(+][^\u2069]*\u2069$/.test(n.data)) out.push('option: ' + n.data); continue; }
       const next = n.nextSibling;
-      const said = (next && next.nodeType === 1 && next.classList.contains('tr')) || / — [A-Za-z]/.test(n.data);
+      const said = (next && next.nodeType === 1 && next.classList.contains('tr')) || / — \u2068[A-Za-z]/.test(n.data);
       if (!said) out.push(n.data.trim());
     }
     return out;
@@ -75,7 +76,7 @@ test('with English chosen, every text of the settings panel says itself in Engli
   // A refused value says why in both languages.
   await page.fill('[name="iqmin_dhuhr"]', '500');
   await page.click('#settings-save');
-  assert.match(await page.textContent('.field-error'), /^المسموح من 0 إلى 120 دقيقة — Allowed: 0 to 120 minutes$/);
+  assert.equal(await page.textContent('.field-error'), 'المسموح من 0 إلى 120 دقيقة — \u2068Allowed: 0 to 120 minutes\u2069');
   // Arabic alone: the panel in Arabic only.
   await page.selectOption('[name="language2"]', '');
   assert.equal(await page.$$eval('#settings .tr', (els) => els.length), 0);
