@@ -489,7 +489,8 @@ test('a long announcement or an unbroken name never takes the prayer cards\' roo
     const { page, h, news } = await cardsHeight(over);
     // One line at a time, as a short one: a line of Latin letters (larger
     // than Arabic ones at the same height) at the most.
-    const latinLine = Math.ceil(1080 * 0.105 * 1.8);
+    // (--w-latn, 10.6vmin, in lines of 1.8.)
+    const latinLine = Math.ceil(1080 * 0.106 * 1.8);
     assert.ok(news <= Math.max(plain.news, latinLine) + 1, what + ': announcement box ' + news + ' px against ' + plain.news);
     assert.ok(h >= plain.h - (latinLine - plain.news) - 1, what + ': cards ' + h + ' px against ' + plain.h);
     if (over.announcements) {
