@@ -200,12 +200,20 @@ export const CITY_EN = {
   newyork: 'New York', toronto: 'Toronto', losangeles: 'Los Angeles', sydney: 'Sydney', capetown: 'Cape Town',
 };
 
+// The settings panel's tables by language: its texts, its patterns, the
+// high-latitude rules' help and the cities' names. A language joins
+// LANGUAGES2 once it has all four.
+export const PANEL = {
+  en: { texts: PANEL_EN, patterns: PANEL_PATTERNS, highLatHelp: HIGHLAT_HELP_EN, cities: CITY_EN },
+};
+
 // A panel text in `lang`, or '' where there is none (Arabic has none).
 export function panelText(lang, arabic) {
-  if (lang !== 'en') return '';
+  const table = PANEL[lang];
+  if (!table) return '';
   const text = String(arabic).trim();
-  if (PANEL_EN[text]) return PANEL_EN[text];
-  for (const [re, f] of PANEL_PATTERNS) {
+  if (table.texts[text]) return table.texts[text];
+  for (const [re, f] of table.patterns) {
     const m = re.exec(text);
     if (m) return f(m);
   }

@@ -3,7 +3,7 @@
 // mark of a time that comes from the PC's clock alone; and the panel's texts
 // in the second language (i18n.mjs), shown beside the Arabic ones.
 
-import { LANGUAGES, LANGUAGES2, CITY_EN, panelText, both, isolate } from './i18n.mjs';
+import { LANGUAGES, LANGUAGES2, PANEL, panelText, both, isolate } from './i18n.mjs';
 
 export function createMoreSettings({ win, doc, form, clock }) {
   const $ = (id) => doc.getElementById(id);
@@ -84,7 +84,7 @@ export function createMoreSettings({ win, doc, form, clock }) {
     const l = lang();
     for (const o of doc.querySelectorAll('#settings option')) {
       if (!o.dataset.ar) o.dataset.ar = o.textContent;
-      const city = l === 'en' && o.parentElement.name === 'city' && CITY_EN[o.value];
+      const city = PANEL[l] && o.parentElement.name === 'city' && PANEL[l].cities[o.value];
       const want = city ? o.dataset.ar + ' — ' + isolate(city) : both(l, o.dataset.ar);
       if (o.textContent !== want) o.textContent = want;
     }

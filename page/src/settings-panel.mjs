@@ -13,7 +13,7 @@ import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
 import { createMaterialSettings } from './settings-material.mjs';
 import { createMoreSettings } from './settings-more.mjs';
-import { HIGHLAT_HELP_EN, isolate } from './i18n.mjs';
+import { PANEL, isolate } from './i18n.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -143,7 +143,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, getSettin
 
   function showHighLatHelp() {
     const rule = $('settings-form').highLat.value;
-    const other = $('settings-form').language2.value === 'en' && HIGHLAT_HELP_EN[rule];
+    const table = PANEL[$('settings-form').language2.value];
+    const other = table && table.highLatHelp[rule];
     $('highlat-help').textContent = (HIGHLAT_HELP[rule] || '') + (other ? ' — ' + isolate(other) : '');
   }
 
