@@ -7,7 +7,6 @@ import { prayerEnd } from './day-modes.mjs';
 import { isoDate } from './timetable.mjs';
 import { word, languageAt, LANGUAGES, TURN_SECONDS, panelText } from './i18n.mjs';
 
-export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 export const HIGHLAT = {
   middle: 'منتصف الليل',
   seventh: 'سُبع الليل',
