@@ -40,6 +40,10 @@ const FONTS = [
 export const FONT_RANGES = [
   'U+0020-007E', // Latin letters, digits and punctuation
   'U+00A0-00FF', // no-break space, « » ° ± × ÷ and accented Latin letters
+  'U+0100-017F', // Latin Extended-A: Turkish ı İ ğ ş, Bosnian č ć đ š ž, French œ, Malay and Indonesian names
+  // Urdu's further letters (with Persian's پ چ ژ ک گ) and its full stop:
+  // ٹ پ چ ڈ ڑ ژ ک گ ں ھ ۀ ہ ۂ ۃ ی ے ۓ ۔ ە
+  'U+0679', 'U+067E', 'U+0686', 'U+0688', 'U+0691', 'U+0698', 'U+06A9', 'U+06AF', 'U+06BA', 'U+06BE', 'U+06C0-06C3', 'U+06CC', 'U+06D2-06D5',
   'U+060C', 'U+061B', 'U+061F', // Arabic comma, semicolon and question mark
   'U+0621-065F', // Arabic letters, tatweel and harakat
   'U+0660-066D', // Arabic-Indic digits, percent sign, decimal and thousands separators

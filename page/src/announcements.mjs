@@ -62,20 +62,3 @@ export function announcementAt(active, now) {
   return null;
 }
 
-// Makes a wrapping text fit within `maxLines` lines of its box's base size
-// (the size the style sheet gives it, `baseFontPx` in pixels) by stepping its
-// size down, no lower than `minScale` of it. A text still too long keeps the
-// smallest size and the box grows: it is never cut.
-export function fitText(el, baseFontPx, maxLines, minScale) {
-  const lineHeight = 1.45;
-  const limit = baseFontPx * lineHeight * maxLines + 1;
-  let size = baseFontPx;
-  // Measured first at the style sheet's own size: a text that fits as it is
-  // costs the page no second layout.
-  el.style.fontSize = '';
-  while (el.getBoundingClientRect().height > limit && size > baseFontPx * minScale) {
-    size = Math.max(baseFontPx * minScale, size * 0.9);
-    el.style.fontSize = size + 'px';
-  }
-  return size;
-}

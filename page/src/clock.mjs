@@ -30,6 +30,8 @@ export function createClock(win, bridge) {
   let anchor = null; // { t, mono }: true time t when the tick counter read mono
   let base = null; // { trueMs, perf }
   let source = 'pc';
+  // When (the page's monotonic clock) a "time" reply was last taken.
+  let lastTimeOk = null;
 
   function now() {
     if (!base) return win.Date.now();
@@ -50,6 +52,7 @@ export function createClock(win, bridge) {
     anchor = { t: r.t, mono: r.mono };
     base = { trueMs: r.t, perf: perf() };
     source = r.src === 'http' ? 'http' : 'ntp';
+    lastTimeOk = perf();
     return true;
   }
 
@@ -80,5 +83,10 @@ export function createClock(win, bridge) {
     win.setInterval(syncMono, MONO_MS);
   }
 
-  return { now, start, acceptTime, acceptMono, source: () => source };
+  // Whether the time shown rests on the PC's clock alone: no "time" reply
+  // taken within the last day (the host's counter carries a true time
+  // forward, but a day without a query is a day of no check on it).
+  const pcAlone = () => lastTimeOk === null || perf() - lastTimeOk > DAY;
+
+  return { now, start, acceptTime, acceptMono, source: () => source, pcAlone };
 }

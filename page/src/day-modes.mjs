@@ -9,10 +9,12 @@ function minutes(v) {
   return Math.max(0, Number(v) || 0) * MINUTE;
 }
 
-// How long the screen stays quiet from Jumu'ah's adhan; 0 when it does not.
-export function jumuahQuietMs(settings) {
+// How long the screen stays quiet from a Jumu'ah prayer's start (the first
+// one's where `entry` is not given); 0 when it does not.
+export function jumuahQuietMs(settings, entry) {
   const j = settings.jumuah;
-  return j && j.enabled ? minutes(j.quietMinutes) : 0;
+  if (!j || !j.enabled) return 0;
+  return entry && entry.quiet !== undefined ? entry.quiet : minutes(j.quietMinutes);
 }
 
 const entryOf = (day, prayer) => day.entries.find((e) => e.prayer === prayer);
@@ -50,11 +52,10 @@ export function refineState(settings, base) {
 
   // Jumu'ah: the khutbah is not a countdown. The quiet screen from the adhan
   // for the chosen time, then the remembrance texts.
-  const quiet = jumuahQuietMs(settings);
-  if (quiet > 0) {
-    for (const day of days) {
-      const j = day.entries.find((e) => e.jumuah);
-      if (!j || Number.isNaN(j.adhan)) continue;
+  for (const day of days) {
+    for (const j of day.entries) {
+      const quiet = j.jumuah ? jumuahQuietMs(settings, j) : 0;
+      if (!(quiet > 0) || Number.isNaN(j.adhan)) continue;
       if (now >= j.adhan && now < j.adhan + quiet) { phase = 'jumuah'; current = j; }
       else if (now >= j.adhan + quiet && now < j.adhan + quiet + adhkarMs) { phase = 'adhkar'; current = j; }
       else if (current === j) { phase = 'normal'; current = null; }

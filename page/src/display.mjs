@@ -2,11 +2,11 @@
 // moments of the day, announcements), written only where it changed.
 
 import { zoneParts, digits, GREGORIAN_MONTHS, WEEKDAY_NAMES } from './calendar.mjs';
-import { activeAnnouncements, announcementAt, fitText, secondsFor } from './announcements.mjs';
+import { activeAnnouncements, announcementAt, secondsFor } from './announcements.mjs';
+import { prayerEnd } from './day-modes.mjs';
 import { isoDate } from './timetable.mjs';
+import { word, languageAt, LANGUAGES, TURN_SECONDS, panelText } from './i18n.mjs';
 
-export const NAMES = { fajr: 'الفجر', sunrise: 'الشروق', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
-const JUMUAH = 'الجمعة';
 export const HIGHLAT = {
   middle: 'منتصف الليل',
   seventh: 'سُبع الليل',
@@ -41,17 +41,20 @@ const ADHKAR = [
 ];
 const ADHKAR_SECONDS = 20;
 const MINUTE = 60000;
-// An announcement's box: at most this many lines, its text no smaller than
-// this share of the style sheet's size; the rest goes on further pages.
-const NEWS_LINES = 2;
-const NEWS_LEAST = 0.8;
-const NEWS_LINE_HEIGHT = 1.45;
+// An announcement is shown a line at a time at the screen's size for its
+// letters (the style sheet's --w-arab or --w-latn), never smaller: there is
+// no room for a second line at that size in either orientation. Its lines
+// are a little more than the font's own ascent and descent high, so that the
+// marks over and under a line stay inside its page.
+const NEWS_LINE_HEIGHT = 1.8;
 
 // The screen of `doc`; `getSettings` gives the settings in force.
-export function createDisplay({ win, doc, getSettings }) {
+// `pcClock()` says whether the time shown comes from the PC's clock alone.
+export function createDisplay({ win, doc, getSettings, pcClock = () => false }) {
   const $ = (id) => doc.getElementById(id);
-  // The settings of the render under way.
+  // The settings of the render under way, and the language on the screen.
   let settings = getSettings();
+  let lang = 'ar';
 
   function two(n) {
     return String(n).padStart(2, '0');
@@ -70,14 +73,20 @@ export function createDisplay({ win, doc, getSettings }) {
     return digits(text, settings.digits);
   }
 
+  // Hours only when there are any: "13:47", "1:05:09".
   function fmtCountdown(ms) {
     const s = Math.max(0, Math.ceil(ms / 1000));
-    const text = two(Math.floor(s / 3600)) + ':' + two(Math.floor((s % 3600) / 60)) + ':' + two(s % 60);
+    const h = Math.floor(s / 3600);
+    const text = (h ? h + ':' : '') + two(Math.floor((s % 3600) / 60)) + ':' + two(s % 60);
     return digits(text, settings.digits);
   }
 
+  // A prayer's name in the language on the screen; the Jumu'ah prayers of a
+  // Friday with more than one are the first, the second, the third.
   function nameOf(entry) {
-    return entry.jumuah ? JUMUAH : NAMES[entry.prayer];
+    if (!entry.jumuah) return word(lang, entry.prayer);
+    const many = settings.jumuah && settings.jumuah.count > 1;
+    return word(lang, many ? 'jumuah' + (entry.n || 1) : 'jumuah');
   }
 
   // ---- the screen -------------------------------------------------------
@@ -145,9 +154,11 @@ export function createDisplay({ win, doc, getSettings }) {
       const card = doc.createElement('div');
       card.className = 'prayer';
       card.dataset.p = p;
-      card.innerHTML = '<div class="name"></div><div class="adhan"></div><div class="iqama"></div>';
+      card.innerHTML = '<div class="name fit words"></div><div class="adhan"></div><div class="iqama"></div>';
       box.appendChild(card);
-      cards.set(p, { card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama') });
+      cards.set(p, {
+        card, name: card.querySelector('.name'), adhan: card.querySelector('.adhan'), iqama: card.querySelector('.iqama'),
+      });
     }
     dayShown = { key: null };
   }
@@ -155,23 +166,77 @@ export function createDisplay({ win, doc, getSettings }) {
   function renderDay(state) {
     const p = state.parts;
     const h = state.hijri;
-    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day;
+    const jumuah = jumuahShown(state);
+    const key = p.year + '-' + p.month + '-' + p.day + ' ' + h.year + '-' + h.month + '-' + h.day + ' ' + lang + ' ' + win.innerWidth + 'x' + win.innerHeight + ' ' + jumuah.length;
     if (key === dayShown.key && settings === dayShown.settings && state.shown === dayShown.shown) return;
     dayShown = { key, settings, shown: state.shown };
-    const greg = WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
-    setText($('date-greg'), digits(greg, settings.digits));
+    const l2 = lang !== 'ar' && LANGUAGES[lang];
+    const greg = l2 ? l2.weekdays[p.weekday] + ' ' + p.day + ' ' + l2.months[p.month - 1] + ' ' + p.year
+      : WEEKDAY_NAMES[p.weekday] + ' ' + p.day + ' ' + GREGORIAN_MONTHS[p.month - 1] + ' ' + p.year + 'م';
+    // A Latin script's dates take Latin digits.
+    const dateDigits = l2 && l2.script === 'latn' ? 'latn' : settings.digits;
+    setText($('date-greg'), digits(greg, dateDigits));
     // Outside the Umm al-Qura table the date is computed, and may need the
     // adjustment: the screen says so.
     const mark = h.arithmetic ? ' (حسابي)' : '';
-    setText($('date-hijri'), digits(h.day + ' ' + h.monthName + ' ' + h.year + 'هـ' + mark, settings.digits));
-    setText($('place'), settings.location.name || '');
-    renderRuleNote(state.shown);
+    const hijri = l2 ? h.day + ' ' + l2.hijriMonths[h.month - 1] + ' ' + h.year + ' ' + l2.hijriEra
+      : h.day + ' ' + h.monthName + ' ' + h.year + 'هـ';
+    setText($('date-hijri'), digits(hijri + mark, dateDigits));
+    const place = settings.location.name || '';
+    setText($('place'), place);
+    setData($('place'), 'script', scriptOf(place));
     for (const e of state.shown.entries) {
       const c = cards.get(e.prayer);
-      if (!c) continue;
-      setText(c.name, nameOf(e));
-      setText(c.adhan, fmtTime(e.adhan));
-      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(e.iqama));
+      if (!c || e.extra) continue;
+      // A Friday of several Jumu'ah prayers: the card says when two of them
+      // begin, the first two until the first is over, then the next two
+      // (a card has room for two times at the size read from the hall).
+      const many = e.jumuah && jumuah.length > 1;
+      setClass(c.card, 'multi', many);
+      setText(c.name, many ? word(lang, 'jumuah') : nameOf(e));
+      setText(c.adhan, fmtTime(many ? jumuah[0].adhan : e.adhan));
+      setText(c.iqama, e.prayer === 'sunrise' ? '' : fmtTime(many ? jumuah[1].adhan : e.iqama));
+    }
+    refit = true;
+  }
+
+  // Whether the day's texts were written anew: their widths are fitted once
+  // the render is done.
+  let refit = false;
+
+  // The Jumu'ah prayers the card shows: all of them, or from the second on
+  // once the first is over (its quiet and remembrance, or its iqama, prayer
+  // and remembrance).
+  function jumuahShown(state) {
+    const all = state.shown.entries.filter((e) => e.jumuah);
+    if (all.length < 3) return all;
+    const first = all[0];
+    const adhkar = Math.max(0, Number(settings.adhkarMinutes) || 0) * MINUTE;
+    const over = first.quiet > 0 ? first.adhan + first.quiet + adhkar : prayerEnd(settings, first);
+    return state.now >= over ? all.slice(1) : all;
+  }
+
+  // Whether a text typed by the mosque is written in Latin letters: its
+  // first letter decides, as dir="auto" does its direction.
+  function scriptOf(text) {
+    const m = /[A-Za-z\u00C0-\u024F]|[\u0600-\u06FF]/.exec(text);
+    return m && m[0] < '\u0600' ? 'latn' : 'arab';
+  }
+
+  // A word too wide for its box at the size that keeps it legible from the
+  // back of the hall is drawn narrower, never lower: down to three quarters
+  // of its width at the most (`.fit` elements).
+  function fitWidths() {
+    for (const el of doc.querySelectorAll('#screen .fit')) {
+      el.style.transform = '';
+      const room = Math.min(el.clientWidth, el.parentElement.clientWidth) - 2;
+      // What a centred row overflows on both sides, as its items reach.
+      let wide = el.scrollWidth;
+      if (el.children.length) {
+        const boxes = [...el.children].map((k) => k.getBoundingClientRect()).filter((b) => b.width > 0);
+        if (boxes.length) wide = Math.max(wide, Math.max(...boxes.map((b) => b.right)) - Math.min(...boxes.map((b) => b.left)));
+      }
+      if (wide > room + 1 && room > 0) el.style.transform = 'scaleX(' + Math.max(0.75, room / wide).toFixed(3) + ')';
     }
   }
 
@@ -185,6 +250,15 @@ export function createDisplay({ win, doc, getSettings }) {
   function render(state) {
     const p = state.parts;
     const now = state.now;
+    lang = languageAt(settings.language2, p.second);
+    const app = $('app');
+    setData(app, 'lang', lang);
+    setData(app, 'script', lang === 'ar' ? 'arab' : LANGUAGES[lang].script);
+    setData(app, 'dir', lang === 'ar' ? 'rtl' : LANGUAGES[lang].dir);
+    setData(app, 'digits', settings.digits);
+    setData(app, 'prominent', settings.prominent || 'adhan');
+    setClass(app, 'pc-clock', !!pcClock());
+    setText($('clock-source'), word(lang, 'pcClock'));
     setText($('clock-hm'), fmtParts(p));
     renderDay(state);
     for (const e of state.shown.entries) {
@@ -193,11 +267,19 @@ export function createDisplay({ win, doc, getSettings }) {
     }
 
     setData($('app'), 'phase', state.phase);
-    if (state.next) setText($('next-label'), 'الصلاة القادمة: ' + nameOf(state.next));
+    if (state.next) {
+      const label = word(lang, 'next', nameOf(state.next));
+      if (lastWritten($('next-label')).text !== label) refit = true;
+      setText($('next-label'), label);
+    }
     renderTicking(p, state.next, now);
     if (state.phase === 'iqama') {
-      setText($('iqama-title'), 'الإقامة لصلاة ' + nameOf(state.current) + ' بعد');
+      setText($('iqama-title'), word(lang, 'iqamaFor', nameOf(state.current)));
       setText($('iqama-count'), fmtCountdown(state.current.iqama - now));
+      setText($('iqama-clock'), fmtClock(now));
+    }
+    for (const [id, key] of [['prayer-note', 'prayerNote'], ['jumuah-title', 'jumuahTitle'], ['jumuah-note', 'jumuahNote'], ['adhkar-title', 'adhkarTitle']]) {
+      setText($(id), word(lang, key));
     }
     if (state.phase === 'prayer') setText($('quiet-clock'), fmtClock(now));
     if (state.phase === 'adhkar') {
@@ -205,6 +287,10 @@ export function createDisplay({ win, doc, getSettings }) {
       setText($('adhkar-text'), ADHKAR[i]);
     }
     renderModes(state);
+    if (refit) {
+      refit = false;
+      fitWidths();
+    }
   }
 
   // ---- the day's moments: tomorrow after Isha, Ramadan, Jumu'ah, the night ----
@@ -222,7 +308,7 @@ export function createDisplay({ win, doc, getSettings }) {
   // "ص" before noon and "م" after it, on the 12-hour clock.
   function ampm(ms) {
     if (settings.clock24) return '';
-    return zoneParts(ms, settings.location.tz).hour < 12 ? 'ص' : 'م';
+    return word(lang, zoneParts(ms, settings.location.tz).hour < 12 ? 'am' : 'pm');
   }
 
   function fmtClock(ms) {
@@ -236,12 +322,16 @@ export function createDisplay({ win, doc, getSettings }) {
     showNode('cards-day', state.showTomorrow);
     if (state.showTomorrow) {
       const d = state.shown.date;
-      put('cards-day', digits('مواقيت الغد: ' + WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1], settings.digits));
+      const l2 = lang !== 'ar' && LANGUAGES[lang];
+      const when = l2 ? l2.weekdays[d.weekday] + ' ' + d.day + ' ' + l2.months[d.month - 1] : WEEKDAY_NAMES[d.weekday] + ' ' + d.day + ' ' + GREGORIAN_MONTHS[d.month - 1];
+      put('cards-day', digits(word(lang, 'tomorrow') + when, l2 && l2.script === 'latn' ? 'latn' : settings.digits));
     }
     showNode('ramadan', !!state.ramadan);
     if (state.ramadan) {
-      put('imsak', 'الإمساك ' + fmtTime(state.ramadan.imsak, false));
-      put('iftar', 'الإفطار ' + fmtTime(state.ramadan.iftar, false));
+      put('imsak-word', word(lang, 'imsak'));
+      put('imsak', fmtTime(state.ramadan.imsak, false));
+      put('iftar-word', word(lang, 'iftar'));
+      put('iftar', fmtTime(state.ramadan.iftar, false));
     }
     if (state.phase === 'jumuah') put('jumuah-clock', fmtClock(now));
     if (state.phase === 'standby') {
@@ -251,14 +341,18 @@ export function createDisplay({ win, doc, getSettings }) {
     renderNews(state);
   }
 
-  // The announcement of the moment, wrapped and, when long, made smaller to fit.
-  // Pages of the announcement shown: a long one is shown in pages of
-  // NEWS_LINES lines at a readable size, in turn over its time, rather than
-  // made too small to read or let grow over the prayer cards.
+  // The announcement of the moment, wrapped, a line at a time.
+  // Pages of the announcement shown: a long one is shown a line at a time at
+  // a size read from the hall, in turn over its time, rather than made too
+  // small to read or let grow over the prayer cards.
   let newsPages = 1;
 
-  // The style sheet's 5vmin: the announcement's own size.
-  const newsBase = () => Math.min(win.innerWidth, win.innerHeight) * 0.05;
+  // The style sheet's size for the announcement's letters (--w-arab or
+  // --w-latn, in vmin).
+  const newsBase = (text) => {
+    const vmin = parseFloat(win.getComputedStyle(doc.documentElement).getPropertyValue('--w-' + scriptOf(text)));
+    return Math.min(win.innerWidth, win.innerHeight) * vmin / 100;
+  };
 
   // Lays `text` out in the announcement's box `el` at `base`: its size, its
   // box cut to one page, and how many pages it takes. The screen and the
@@ -267,20 +361,24 @@ export function createDisplay({ win, doc, getSettings }) {
     el.textContent = text;
     el.style.maxHeight = '';
     el.scrollTop = 0;
-    const size = fitText(el, base, NEWS_LINES, NEWS_LEAST);
-    const page = size * NEWS_LINE_HEIGHT * NEWS_LINES;
+    el.style.fontSize = base + 'px';
+    // Lines of whole pixels: the pages turn by whole pixels (scrollTop), and
+    // a fraction would add up to a line cut in two on a later page.
+    const page = Math.ceil(base * NEWS_LINE_HEIGHT);
+    el.style.lineHeight = page + 'px';
     el.style.maxHeight = page + 'px';
     return { page, pages: Math.max(1, Math.round(el.scrollHeight / page + 0.49)) };
   }
 
   function renderNews(state) {
-    const active = activeAnnouncements(settings.announcements, isoDate(state.parts), settings.role);
-    const a = announcementAt(active, state.now);
+    const active = announcementsOf(state);
+    let a = announcementAt(active, state.now);
     showNode('news', !!a);
     newsPages = 1;
     if (!a) return;
+    if (active[a.index].ruleNote && lang !== 'ar') a = { ...a, text: ruleNote(state.shown, lang) };
     const el = $('news-text');
-    const base = newsBase();
+    const base = newsBase(a.text);
     const key = a.text + '|' + base + '|' + doc.fonts.status;
     const last = lastWritten(el);
     if (last.news !== key) {
@@ -293,7 +391,7 @@ export function createDisplay({ win, doc, getSettings }) {
     }
     newsPages = last.pages;
     if (newsPages === 1) return;
-    const length = secondsFor(a.text) * 1000;
+    const length = secondsFor(active[a.index].text) * 1000;
     const from = a.until - length;
     const page = Math.min(newsPages - 1, Math.floor(((state.now - from) / length) * newsPages));
     if (page !== last.page) {
@@ -312,16 +410,17 @@ export function createDisplay({ win, doc, getSettings }) {
     const place = $('place');
     const was = {
       hidden: box.hidden, text: el.textContent, size: el.style.fontSize, max: el.style.maxHeight, top: el.scrollTop,
-      place: place.textContent,
+      place: place.textContent, line: el.style.lineHeight,
     };
     try {
       box.hidden = false;
       return fn(el, place);
     } finally {
-      place.style.maxHeight = '';
       place.textContent = was.place;
+      place.dataset.script = scriptOf(was.place);
       el.textContent = was.text;
       el.style.fontSize = was.size;
+      el.style.lineHeight = was.line;
       el.style.maxHeight = was.max;
       el.scrollTop = was.top;
       box.hidden = was.hidden;
@@ -329,40 +428,46 @@ export function createDisplay({ win, doc, getSettings }) {
   }
 
   const fits = {
-    news: (text) => measure((el) => layNews(el, text, newsBase()).pages),
-    // The style sheet keeps the name to two lines and cuts what is more: the
-    // lines' height uncut against that bound (the letters' own overflow
-    // beyond their lines is no cut).
+    news: (text) => measure((el) => layNews(el, text, newsBase(text)).pages),
+    // The style sheet keeps the name to one line and cuts what is more.
     name: (text) => measure((el, place) => {
       place.textContent = text;
-      const bound = parseFloat(win.getComputedStyle(place).maxHeight);
-      place.style.maxHeight = 'none';
-      return place.getBoundingClientRect().height <= bound + 1;
+      place.dataset.script = scriptOf(text);
+      return place.scrollWidth <= place.clientWidth + 1;
     }),
   };
 
-  // Which high-latitude rule gave which of today's times, in words.
-  function ruleNote(day) {
+  // Which high-latitude rule gave which of the shown day's times, in words of
+  // `language` ('ar', or a second language that has them).
+  function ruleNote(day, language = 'ar') {
     const byRule = new Map();
     for (const e of day.entries) {
       if (!e.rule) continue;
       if (!byRule.has(e.rule)) byRule.set(e.rule, []);
-      byRule.get(e.rule).push(NAMES[e.prayer]);
+      byRule.get(e.rule).push(word(language, e.prayer));
     }
+    const l2 = language !== 'ar' && LANGUAGES[language];
     const parts = [];
     for (const [rule, names] of byRule) {
-      let text = names.join('، ') + ': ' + HIGHLAT[rule];
-      if (rule === 'lastday' && day.carried) text += ' (' + day.carried.day + ' ' + GREGORIAN_MONTHS[day.carried.month - 1] + ')';
+      let text = names.join(l2 ? ', ' : '، ') + ': ' + ((l2 && panelText(language, HIGHLAT[rule])) || HIGHLAT[rule]);
+      if (rule === 'lastday' && day.carried) {
+        text += ' (' + day.carried.day + ' ' + (l2 ? l2.months : GREGORIAN_MONTHS)[day.carried.month - 1] + ')';
+      }
       parts.push(text);
     }
-    return parts.length ? 'تقدير خطوط العرض العليا — ' + parts.join('؛ ') : '';
+    if (!parts.length) return '';
+    const text = l2 ? 'High-latitude estimate — ' + parts.join('; ') : 'تقدير خطوط العرض العليا — ' + parts.join('؛ ');
+    return digits(text, l2 && l2.script === 'latn' ? 'latn' : settings.digits);
   }
 
-  function renderRuleNote(day) {
-    const note = $('rule-note');
-    const text = digits(ruleNote(day), settings.digits);
-    setHidden(note, text === '');
-    setText(note, text);
+  // The announcements in turn, and after them, where a high-latitude rule
+  // gave a time, the note that says so: at the size read from the hall, in
+  // the announcements' band (under the dates it would take the cards' room).
+  // Its turn lasts as long as its Arabic words take to read.
+  function announcementsOf(state) {
+    const active = activeAnnouncements(settings.announcements, isoDate(state.parts), settings.role);
+    const note = ruleNote(state.shown);
+    return note ? active.concat([{ text: note, from: '', to: '', ruleNote: true }]) : active;
   }
 
 
@@ -382,7 +487,8 @@ export function createDisplay({ win, doc, getSettings }) {
   function planFor(state) {
     const s = settings;
     if (state.phase !== 'normal' || doc.fonts.status !== 'loaded') return null;
-    const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.standby && s.standby.afterIshaMinutes,
+    const lengths = [s.prayerMinutes, s.adhkarMinutes, s.jumuah && s.jumuah.quietMinutes, s.jumuah && s.jumuah.second && s.jumuah.second.quietMinutes,
+      s.jumuah && s.jumuah.third && s.jumuah.third.quietMinutes, s.standby && s.standby.afterIshaMinutes,
       s.standby && s.standby.beforeFajrMinutes, s.ramadan && s.ramadan.imsakMinutes];
     if (!lengths.every(wholeMinutes)) return null;
     if (!state.days.every((day) => day.entries.every((e) => onMinute(e.adhan) && onMinute(e.iqama)))) return null;
@@ -391,9 +497,11 @@ export function createDisplay({ win, doc, getSettings }) {
     const p = state.parts;
     const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
     if ((wall - Math.floor(state.now / 1000) * 1000) % MINUTE !== 0) return null;
-    if (activeAnnouncements(s.announcements, isoDate(p), s.role).length > 1 || newsPages > 1) return null;
+    if (announcementsOf(state).length > 1 || newsPages > 1) return null;
+    // With a second language, the words turn every TURN_SECONDS.
+    const turn = s.language2 ? TURN_SECONDS * 1000 : MINUTE;
     return {
-      settings: s, from: state.now, until: state.now - (state.now % MINUTE) + MINUTE, next: state.next,
+      settings: s, from: state.now, until: state.now - (state.now % turn) + turn, next: state.next, pcClock: !!pcClock(),
       width: win.innerWidth, height: win.innerHeight,
     };
   }
@@ -418,6 +526,8 @@ export function createDisplay({ win, doc, getSettings }) {
   function second(now, last) {
     settings = getSettings();
     if (!(plan && plan.settings === settings && last !== null && plan.from <= last && last < now && now < plan.until && samePlace(plan))) return false;
+    // A time source taken or lost changes the mark at once.
+    if (plan.pcClock !== !!pcClock()) return false;
     renderTicking(zoneParts(now, settings.location.tz), plan.next, now);
     return true;
   }

@@ -28,7 +28,7 @@ const heard = loadHeard(win.localStorage);
 const player = createPlayer(win);
 let store = null;
 
-const display = createDisplay({ win, doc, getSettings: () => settings });
+const display = createDisplay({ win, doc, getSettings: () => settings, pcClock: () => clock.pcAlone() });
 
 win.toviraBridge = bridge;
 win.toviraClock = clock;

@@ -87,7 +87,9 @@ export function createRemoteSettings({ win, doc, form, remote, getSettings }) {
       box.appendChild(line('لا مصدر: الإعدادات كلها من هذه الشاشة'));
       return;
     }
-    box.appendChild(line('المصدر: ' + KIND_NAMES[st.kind] + ' — ' + st.urls.map(shortUrl).join('، ')));
+    // The addresses after a colon, not a dash: a dash and Latin after it is
+    // how the panel writes a text already in both languages.
+    box.appendChild(line('المصدر: ' + KIND_NAMES[st.kind] + ': ' + st.urls.map(shortUrl).join('، ')));
     if (st.kind === 'json' && s.remoteSig !== 'none') {
       const keyLine = line('بصمة مفتاح التوقيع: …');
       keyLine.id = 'remote-fingerprints';

@@ -111,8 +111,13 @@ function computeDay(settings, date) {
     const entry = { prayer: p, adhan: times[p], iqama: NaN, jumuah: false, rule: rules[p] };
     if (p === 'sunrise') return entry;
     if (p === 'dhuhr' && friday && settings.jumuah && settings.jumuah.enabled) {
+      const j = settings.jumuah;
       entry.jumuah = true;
-      entry.iqama = iqamaOf(settings.jumuah.iqama, times[p], date, loc.tz);
+      entry.n = 1;
+      // The first prayer at the Dhuhr adhan or at its own fixed time.
+      if (j.start && j.start.mode === 'fixed' && parseHM(j.start.time)) entry.adhan = wallInstant(date, j.start.time, loc.tz);
+      entry.iqama = iqamaOf(j.iqama, entry.adhan, date, loc.tz);
+      entry.quiet = minutesMs(j.quietMinutes);
     } else if (given && given.iqama[p]) {
       entry.iqama = iqamaOf({ mode: 'fixed', time: given.iqama[p] }, times[p], date, loc.tz);
       // An Isha iqama past midnight belongs to the next civil day.
@@ -124,7 +129,28 @@ function computeDay(settings, date) {
     }
     return entry;
   });
+  const first = entries.find((e) => e.jumuah);
+  if (first) entries.splice(entries.indexOf(first) + 1, 0, ...moreJumuah(settings, date, first));
   return { date, ramadan, friday, entries, carried, source: given ? given.source : 'calc' };
+}
+
+const minutesMs = (v) => Math.max(0, Number(v) || 0) * MINUTE;
+
+// A Friday's second and third Jumu'ah prayers, each at its fixed time with
+// its own iqama and quiet; one that would not come after the one before is
+// left out. They call no adhan of their own (entry.extra).
+function moreJumuah(settings, date, first) {
+  const j = settings.jumuah;
+  const out = [];
+  let last = first.adhan;
+  for (const [n, k] of [[2, 'second'], [3, 'third']]) {
+    if (!(Number(j.count) >= n) || !j[k] || !parseHM(j[k].start)) break;
+    const adhan = wallInstant(date, j[k].start, settings.location.tz);
+    if (!(adhan > last)) break;
+    out.push({ prayer: 'dhuhr', adhan, iqama: adhan + minutesMs(j[k].iqamaMinutes), jumuah: true, n, extra: true, quiet: minutesMs(j[k].quietMinutes) });
+    last = adhan;
+  }
+  return out;
 }
 
 function wallInstant(date, hm, tz) {
@@ -194,14 +220,15 @@ export function soundsBetween(settings, from, to) {
     for (const e of day.entries) {
       if (e.prayer === 'sunrise') continue;
       const choice = (settings.sound && settings.sound[e.prayer]) || 'full';
-      if (choice !== 'none' && e.adhan > from && e.adhan <= to) {
+      if (choice !== 'none' && !e.extra && e.adhan > from && e.adhan <= to) {
         out.push({ at: e.adhan, prayer: e.prayer, kind: 'adhan', choice, file: choice === 'short' ? 'adhan_short.m4a' : 'adhan.m4a', key: iso + ' ' + e.prayer + ' adhan' });
       }
       const iqamaOn = settings.iqamaSound && !(settings.iqamaSounds && settings.iqamaSounds[e.prayer] === false);
       // Jumu'ah's iqama comes after the khutbah: no call while the screen is quiet.
-      const hushed = e.jumuah && jumuahQuietMs(settings) > 0;
+      const hushed = e.jumuah && jumuahQuietMs(settings, e) > 0;
       if (iqamaOn && !hushed && e.iqama > e.adhan && e.iqama > from && e.iqama <= to) {
-        out.push({ at: e.iqama, prayer: e.prayer, kind: 'iqama', choice: 'full', file: 'iqama_short.m4a', key: iso + ' ' + e.prayer + ' iqama' });
+        const key = iso + ' ' + e.prayer + (e.n > 1 ? ' ' + e.n : '') + ' iqama';
+        out.push({ at: e.iqama, prayer: e.prayer, kind: 'iqama', choice: 'full', file: 'iqama_short.m4a', key });
       }
     }
     if (date.year === last.year && date.month === last.month && date.day === last.day) break;

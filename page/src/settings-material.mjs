@@ -117,7 +117,7 @@ export function createMaterialSettings({ win, doc, form, player, today, build, g
   function addNewsRow(item) {
     const row = doc.createElement('div');
     row.className = 'news-row';
-    row.innerHTML = '<textarea class="news-text" rows="2"></textarea>'
+    row.innerHTML = '<textarea class="news-text" rows="2" dir="auto"></textarea>'
       + '<label>من <input class="news-from" type="date"></label><label>إلى <input class="news-to" type="date"></label>'
       + '<button type="button" class="news-del">حذف</button>';
     row.querySelector('.news-text').value = item.text;

@@ -13,6 +13,8 @@ import { isoDate, two } from './timetable.mjs';
 import { HIGHLAT, HIGHLAT_HELP } from './display.mjs';
 import { createMaterialSettings } from './settings-material.mjs';
 import { createRemoteSettings } from './remote-panel.mjs';
+import { createMoreSettings } from './settings-more.mjs';
+import { PANEL, isolate } from './i18n.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -133,6 +135,9 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     far.fill(s, fieldOf);
     showZoneNote();
     showFitNotes();
+    lang2.fill(s);
+    showHighLatHelp();
+    lang2.translate();
     dirty = false;
   }
 
@@ -142,7 +147,10 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
   }
 
   function showHighLatHelp() {
-    $('highlat-help').textContent = HIGHLAT_HELP[$('settings-form').highLat.value] || '';
+    const rule = $('settings-form').highLat.value;
+    const table = PANEL[$('settings-form').language2.value];
+    const other = table && table.highLatHelp[rule];
+    $('highlat-help').textContent = (HIGHLAT_HELP[rule] || '') + (other ? ' — ' + isolate(other) : '');
   }
 
   // A city chosen fills the place's fields; what is typed after it stays.
@@ -190,7 +198,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
 
   function showNameFit() {
     const name = $('settings-form').placeName.value.trim();
-    note($('place-note'), name && !fits.name(name) ? 'الاسم أطول من سطرين على الشاشة: يُقطع ما بعدهما' : '');
+    note($('place-note'), name && !fits.name(name) ? lang2.translated('الاسم أطول من سطر على الشاشة: يُقطع ما بعده') : '');
   }
 
   function showNewsFit(row) {
@@ -202,7 +210,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     }
     const text = row.querySelector('.news-text').value.trim();
     const pages = text ? fits.news(text) : 1;
-    note(el, pages > 1 ? 'أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في ' + pagesText(pages) + ' تتوالى في وقته' : '');
+    note(el, pages > 1 ? lang2.translated('أطول من أن يظهر على الشاشة مرة واحدة: يُعرض في ' + pagesText(pages) + ' تتوالى في وقته') : '');
   }
 
   function note(el, text) {
@@ -249,8 +257,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
   let answer = null;
   function ask(text, yes) {
     closeAsk();
-    $('ask-text').textContent = text;
-    $('ask-yes').textContent = yes;
+    $('ask-text').textContent = lang2.translated(text);
+    $('ask-yes').textContent = lang2.translated(yes);
     $('ask').hidden = false;
     $('ask-no').focus();
     return new Promise((resolve) => { answer = resolve; });
@@ -297,6 +305,8 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
   // The form field that shows each key of the settings.
   function fieldOf(key) {
     const f = $('settings-form');
+    const own = lang2.fieldOf(key);
+    if (own) return own;
     const named = {
       'customMethod.fajr': 'cmFajr', 'customMethod.isha': 'cmIsha', 'customMethod.ishaMinutes': 'cmIshaMinutes',
       'location.name': 'placeName', 'location.lat': 'lat', 'location.lon': 'lon', 'location.tz': 'tz',
@@ -337,7 +347,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
       el.classList.add('invalid');
       const note = doc.createElement('span');
       note.className = 'field-error';
-      note.textContent = r.why;
+      note.textContent = lang2.translated(r.why);
       el.after(note);
       first = first || el;
     }
@@ -388,6 +398,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     s.clock24 = f.clock24.checked;
     more.read(s);
     far.read(s);
+    lang2.read(s);
     return checkSettings(s);
   }
 
@@ -396,7 +407,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     const { settings: s, refused } = readForm();
     if (refused.length) {
       const rest = showFieldErrors(refused);
-      $('settings-msg').textContent = 'لم تُحفظ الإعدادات: صحّح ما عُلّم' + (rest.length ? ' — ' + refusedText(rest) : '');
+      $('settings-msg').textContent = lang2.translated('لم تُحفظ الإعدادات: صحّح ما عُلّم') + (rest.length ? ' — ' + refusedText(rest) : '');
       return;
     }
     clearFieldErrors();
@@ -451,6 +462,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
   // Made with the settings screen, the first time it opens.
   let more = null;
   let far = null;
+  let lang2 = null;
 
   // The screen's controls are parsed inert in a template and brought to life
   // only when somebody opens them: a display that nobody touches never pays
@@ -466,6 +478,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
       dayTimes,
     });
     far = createRemoteSettings({ win, doc, form: $('settings-form'), remote, getSettings });
+    lang2 = createMoreSettings({ win, doc, form: $('settings-form'), clock });
     wireSettingsForm();
   }
 
@@ -473,8 +486,10 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     const f = $('settings-form');
     more.wire();
     far.wire();
+    lang2.wire();
     f.addEventListener('submit', applySettings);
     f.highLat.addEventListener('change', showHighLatHelp);
+    f.language2.addEventListener('change', showHighLatHelp);
     f.method.addEventListener('change', showCustomMethod);
     f.city.addEventListener('change', takeCity);
     f.tz.addEventListener('input', showZoneNote);

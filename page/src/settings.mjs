@@ -7,6 +7,7 @@ import { cleanDays } from './timetable.mjs';
 import { cleanAnnouncement, goodRoles, ROLES } from './announcements.mjs';
 import { METHODS, HIGH_LAT_RULES, CUSTOM_LIMITS } from './astro.mjs';
 import { validZone, parseOffset } from './calendar.mjs';
+import { LANGUAGES2 } from './i18n.mjs';
 
 export const STORAGE_KEY = 'tovira.settings';
 
@@ -109,7 +110,21 @@ Object.assign(DESCRIPTION, {
   'jumuah.iqama.time': clock('12:45'),
   // From the adhan through the khutbah and the prayer.
   'jumuah.quietMinutes': int(0, 240, 60),
+  // Up to three Jumu'ah prayers. The first starts at the Dhuhr adhan or at a
+  // fixed time; a second and a third at fixed times, each with its own iqama
+  // and quiet. The keys above stay the first prayer's, as older builds wrote
+  // them.
+  'jumuah.count': int(1, 3, 1, ''),
+  'jumuah.start.mode': oneOf(['adhan', 'fixed'], 'adhan'),
+  'jumuah.start.time': clock('12:30'),
 });
+for (const [k, start] of [['second', '13:30'], ['third', '14:30']]) {
+  Object.assign(DESCRIPTION, {
+    ['jumuah.' + k + '.start']: clock(start),
+    ['jumuah.' + k + '.iqamaMinutes']: int(0, 120, 30),
+    ['jumuah.' + k + '.quietMinutes']: int(0, 240, 60),
+  });
+}
 for (const p of PRAYERS5) DESCRIPTION['sound.' + p] = oneOf(['full', 'short', 'none'], 'full');
 DESCRIPTION.iqamaSound = bool(true);
 for (const p of PRAYERS5) DESCRIPTION['iqamaSounds.' + p] = bool(true);
@@ -144,6 +159,10 @@ Object.assign(DESCRIPTION, {
   fleetPing: { kind: 'url', def: '' },
   // Random, made once on each screen: the fleet's heartbeat names it so.
   screenId: { kind: 'token', max: 32, def: '' },
+  // The screen's second language beside Arabic ('' for Arabic alone), and
+  // which time of a card is drawn largest.
+  language2: oneOf(() => LANGUAGES2, ''),
+  prominent: oneOf(['adhan', 'iqama'], 'adhan'),
 });
 
 // The keys that belong to one screen: a remote document never sets them.
@@ -298,6 +317,26 @@ function unknownPaths(obj, prefix, out) {
   }
 }
 
+const minutesOf = (hm) => Number(hm.slice(0, 2)) * 60 + Number(hm.slice(3));
+
+// Jumu'ah's prayers in their order: a second after the first's fixed start,
+// a third after the second. One out of order is refused (its default would
+// say nothing true) and the count falls back to the prayers in order.
+function jumuahOrder(settings, refused) {
+  const j = settings.jumuah;
+  let last = j.start.mode === 'fixed' ? minutesOf(j.start.time) : -1;
+  for (const [n, k] of [[2, 'second'], [3, 'third']]) {
+    if (j.count < n) break;
+    const at = minutesOf(j[k].start);
+    if (at <= last) {
+      refused.push({ key: 'jumuah.' + k + '.start', value: j[k].start, why: 'يجب أن تأتي بعد الصلاة السابقة' });
+      j.count = n - 1;
+      break;
+    }
+    last = at;
+  }
+}
+
 // The one check of settings, whichever way they came in: the settings taken
 // (every key present, a refused or missing value replaced by its default) and
 // what was not taken: refused [{ key, value, why }], each refused value kept
@@ -346,6 +385,7 @@ export function checkSettings(input) {
     refused.push({ key: 'remoteKind', value: settings.remoteKind, why: source });
     settings.remoteKind = 'off';
   }
+  jumuahOrder(settings, refused);
   // A city that is not the place shown any more is no city at all.
   if (!locationGood && getPath(input, 'location') !== undefined) settings.cityId = defaultSettings().cityId;
   return { settings, refused };

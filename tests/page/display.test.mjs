@@ -76,6 +76,17 @@ test('the Hijri date turns at Maghrib when chosen; beyond the table it is marked
   await later.close();
 });
 
+// The high-latitude note, where it comes among the announcements within a
+// minute and a half, else ''.
+async function noteShown(page) {
+  for (let t = 0; t < 90; t += 2) {
+    const text = await page.textContent('#news-text');
+    if (/^تقدير خطوط العرض العليا — /.test(text)) return text;
+    await page.clock.runFor(2000);
+  }
+  return '';
+}
+
 test('beyond the polar circle every prayer has a time, and the screen names the rule', async () => {
   const tromso = { name: 'ترومسو', lat: 69.6492, lon: 18.9553, tz: 'Europe/Oslo' };
   const cases = [
@@ -88,8 +99,8 @@ test('beyond the polar circle every prayer has a time, and the screen names the 
     const shown = await page.$$eval('.prayer .adhan', (els) => els.map((e) => e.textContent));
     assert.equal(shown.length, 6);
     assert.ok(shown.every((x) => /^\d\d:\d\d$/.test(x)), shown.join(' '));
-    assert.equal(await page.isVisible('#rule-note'), true);
-    const note = await page.textContent('#rule-note');
+    // The note comes in turn with the announcements, at their size.
+    const note = await noteShown(page);
     assert.match(note, ruleText);
     assert.match(note, prayers);
     if (highLat === 'lat48') await page.screenshot({ path: path.join(ARTIFACTS, 'polar-day.png') });
@@ -98,7 +109,7 @@ test('beyond the polar circle every prayer has a time, and the screen names the 
   // Where the sun gives every time, nothing is said.
   const page = await openPage(env, { time: T0, settings: settings(), desk: false });
   await page.clock.runFor(1000);
-  assert.equal(await page.isVisible('#rule-note'), false);
+  assert.equal(await noteShown(page), '');
   await page.close();
 });
 
@@ -131,7 +142,8 @@ for (const c of soundCases) {
     if (c.prayer === 'dhuhr') await page.screenshot({ path: path.join(ARTIFACTS, 'iqama-countdown.png') });
     // Iqama countdown, then the iqama call.
     await page.clock.runFor(entry.iqama - entry.adhan - 1990);
-    assert.equal(await page.textContent('#iqama-count'), '00:00:01');
+    // No hour, nor a minute's "00" hour before it.
+    assert.equal(await page.textContent('#iqama-count'), '00:01');
     await page.clock.runFor(2000);
     const after = await page.evaluate(() => window.__host.played.map((p) => p.src));
     assert.equal(after[after.length - 1], 'iqama_short.m4a');
@@ -152,8 +164,8 @@ test('the next prayer and its countdown', async () => {
   const asr = entries.find((e) => e.prayer === 'asr');
   const page = await openPage(env, { time: asr.adhan - 3723000, settings: s, desk: false });
   await page.clock.runFor(500);
-  assert.equal(await page.textContent('#next-label'), 'الصلاة القادمة: العصر');
-  assert.equal(await page.textContent('#next-count'), '01:02:03');
+  assert.equal(await page.textContent('#next-label'), 'العصر بعد');
+  assert.equal(await page.textContent('#next-count'), '1:02:03');
   assert.equal(await page.textContent('.prayer[data-p="asr"] .adhan'), riyadh(asr.adhan));
   assert.equal(await page.getAttribute('.prayer.next', 'data-p'), 'asr');
   await page.close();
@@ -463,6 +475,8 @@ test('a long announcement or an unbroken name never takes the prayer cards\' roo
     return { page, h, news };
   };
   const plain = await cardsHeight({ announcements: [{ text: 'درس بعد العشاء', from: '', to: '' }] });
+  // The screen's size for Arabic words (the style sheet's --w-arab).
+  const word = 1080 * 0.095;
   await plain.page.close();
   const words = 'أطفئ هاتفك المحمول عند دخول المسجد وحافظ على نظافته ';
   // [what, settings]
@@ -473,9 +487,12 @@ test('a long announcement or an unbroken name never takes the prayer cards\' roo
   ];
   for (const [what, over] of cases) {
     const { page, h, news } = await cardsHeight(over);
-    // At most one line more than a short announcement: two lines of 5vmin.
-    assert.ok(news <= 2 * 1.45 * 1080 * 0.05 + 1, what + ': announcement box ' + news + ' px');
-    assert.ok(h >= plain.h - 1.45 * 1080 * 0.05 - 1, what + ': cards ' + h + ' px against ' + plain.h);
+    // One line at a time, as a short one: a line of Latin letters (larger
+    // than Arabic ones at the same height) at the most.
+    // (--w-latn, 10.6vmin, in lines of 1.8.)
+    const latinLine = Math.ceil(1080 * 0.106 * 1.8);
+    assert.ok(news <= Math.max(plain.news, latinLine) + 1, what + ': announcement box ' + news + ' px against ' + plain.news);
+    assert.ok(h >= plain.h - (latinLine - plain.news) - 1, what + ': cards ' + h + ' px against ' + plain.h);
     if (over.announcements) {
       const tops = new Set();
       for (let i = 0; i < 8; i++) {
@@ -484,7 +501,7 @@ test('a long announcement or an unbroken name never takes the prayer cards\' roo
       }
       assert.ok(tops.size > 1, what + ': its pages turn');
       const size = await page.$eval('#news-text', (el) => parseFloat(getComputedStyle(el).fontSize));
-      assert.ok(size >= 1080 * 0.05 * 0.8 - 0.5, what + ': readable size ' + size);
+      assert.ok(size >= word - 0.5, what + ': never smaller than the screen\'s words: ' + size);
     }
     await page.close();
   }

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { buildPage, BUILD_NUMBER, FONT_RANGES } from '../../page/build.mjs';
 import { digits } from '../../page/src/calendar.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
+import { LANGUAGES, allTexts } from '../../page/src/i18n.mjs';
 import { mappedCodePoints } from './fontfile.mjs';
 import { ROOT, setup, openPage } from './harness.mjs';
 
@@ -84,6 +85,19 @@ test('every character of the page\'s sources has a glyph in both weights', () =>
   }
 });
 
+test('every label and a sample text of each language offered or prepared have a glyph in both weights', () => {
+  const texts = allTexts();
+  // The languages' own letters are among them.
+  for (const c of 'ہےڈٹڑںھıİğşŽšćđœÉ\u2019') assert.ok(texts.some((t) => t.includes(c)), c);
+  for (const code of ['en', 'fr', 'ur', 'tr', 'ms']) assert.ok(LANGUAGES[code] && LANGUAGES[code].sample.length > 40, code);
+  for (const w of ['400', '700']) {
+    const mapped = mappedCodePoints(fonts[w]);
+    const missing = new Set();
+    for (const t of texts) for (const ch of t) if (ch !== ' ' && !mapped.has(ch.codePointAt(0))) missing.add(hex(ch.codePointAt(0)) + ' ' + ch);
+    assert.deepEqual([...missing], [], 'weight ' + w);
+  }
+});
+
 let env;
 before(async () => { env = await setup(); });
 after(async () => { await env.close(); });
@@ -150,6 +164,46 @@ test('the cut fonts draw the page\'s texts exactly as the full fonts do', async 
     }
     assert.fail('drawn differently with the cut fonts: ' + (differ.join(' | ') || 'the page as a whole'));
   }
+  await page.close();
+});
+
+// Chromium's own word on the languages' samples, drawn in the page with its
+// own fonts: Amiri only (Urdu's and Turkish letters fell back to another
+// font before the ranges took them in).
+test('each language\'s sample is drawn with Amiri alone', async () => {
+  const page = await openPage(env, { time: Date.UTC(2026, 4, 15, 6), settings: defaultSettings() });
+  await page.clock.runFor(1000);
+  const codes = Object.keys(LANGUAGES);
+  await page.evaluate(async (list) => {
+    for (const [code, text] of list) {
+      for (const w of ['400', '700']) {
+        const p = document.createElement('p');
+        p.id = 'sample-' + code + '-' + w;
+        p.style.fontWeight = w;
+        p.dir = 'auto';
+        p.textContent = text;
+        document.body.appendChild(p);
+      }
+    }
+    // Chromium names the fonts of laid-out text only: laid out now, with
+    // every face the samples ask for loaded, on a busy machine too.
+    await document.fonts.ready;
+    void document.body.offsetHeight;
+  }, codes.map((c) => [c, LANGUAGES[c].sample + ' ' + Object.values(LANGUAGES[c].words).join(' ')]));
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('DOM.enable');
+  await cdp.send('CSS.enable');
+  const { root } = await cdp.send('DOM.getDocument', { depth: 1 });
+  const other = [];
+  for (const c of codes) {
+    for (const w of ['400', '700']) {
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#sample-' + c + '-' + w });
+      const { fonts: used } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+      assert.ok(used.length > 0, c);
+      for (const f of used) if (!(f.isCustomFont && f.familyName === 'Amiri')) other.push(c + ' ' + w + ': ' + f.familyName + ' (' + f.glyphCount + ')');
+    }
+  }
+  assert.deepEqual(other, []);
   await page.close();
 });
 

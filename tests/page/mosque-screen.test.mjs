@@ -212,8 +212,10 @@ test('Ramadan shows imsak and iftar; tomorrow\'s times after Isha', async () => 
   const page = await openPage(env, { time: riyadhAt(2025, 3, 10, 10, 0), settings: s, desk: false });
   await page.clock.runFor(1000);
   assert.equal(await page.isVisible('#ramadan'), true);
-  assert.equal(await page.textContent('#imsak'), 'الإمساك ' + riyadh(entry(s, day, 'fajr').adhan - 10 * MIN));
-  assert.equal(await page.textContent('#iftar'), 'الإفطار ' + riyadh(entry(s, day, 'maghrib').adhan));
+  assert.equal(await page.textContent('#imsak-word'), 'الإمساك');
+  assert.equal(await page.textContent('#imsak'), riyadh(entry(s, day, 'fajr').adhan - 10 * MIN));
+  assert.equal(await page.textContent('#iftar-word'), 'الإفطار');
+  assert.equal(await page.textContent('#iftar'), riyadh(entry(s, day, 'maghrib').adhan));
   await shootBoth(page, 'ramadan');
   await page.close();
 
@@ -227,7 +229,7 @@ test('Ramadan shows imsak and iftar; tomorrow\'s times after Isha', async () => 
   assert.match(await night.textContent('#cards-day'), /^مواقيت الغد: الثلاثاء 11 مارس$/);
   const next = { year: 2025, month: 3, day: 11 };
   assert.equal(await night.textContent('.prayer[data-p="fajr"] .adhan'), riyadh(entry(s, next, 'fajr').adhan));
-  assert.equal(await night.textContent('#imsak'), 'الإمساك ' + riyadh(entry(s, next, 'fajr').adhan - 10 * MIN));
+  assert.equal(await night.textContent('#imsak'), riyadh(entry(s, next, 'fajr').adhan - 10 * MIN));
   assert.equal(await night.getAttribute('.prayer.next', 'data-p'), 'fajr');
   await shootBoth(night, 'tomorrow-after-isha');
   await night.close();
@@ -264,10 +266,10 @@ test('night standby dims the screen to a clock between its times', async () => {
   assert.equal(await page.isVisible('#standby-clock'), true);
   assert.match(await page.textContent('#standby-clock'), /^(09|10):\d\d م$/);
   assert.match(await page.textContent('#standby-next'), /^الفجر 0\d:\d\d ص$/);
-  // Dim: the clock's colour is dark against black.
+  // Dim, yet readable: no glare on black, and 4.5:1 against it.
   const color = await page.$eval('#standby-clock', (e) => getComputedStyle(e).color);
-  const [r, g, b] = color.match(/\d+/g).map(Number);
-  assert.ok(Math.max(r, g, b) < 110, color);
+  const ratio = contrast(color, 'rgb(0, 0, 0)');
+  assert.ok(ratio >= 4.5 && ratio < 8, color + ': ' + ratio);
   await shootBoth(page, 'standby');
   await page.close();
 });
@@ -292,8 +294,8 @@ test('announcements in turn by their dates; a long one wraps, whole, inside the 
   for (const [name, vp] of [['landscape', { width: 1920, height: 1080 }], ['portrait', { width: 1080, height: 1920 }]]) {
     await page.setViewportSize(vp);
     await page.clock.runFor(1000);
-    const box = await page.$eval('#news-text', (e) => { const r = e.getBoundingClientRect(); return { h: r.height, bottom: r.bottom, sw: e.scrollWidth, cw: e.clientWidth, fs: parseFloat(getComputedStyle(e).fontSize) }; });
-    assert.ok(box.h > box.fs * 1.5, name + ': wrapped onto several lines');
+    const box = await page.$eval('#news-text', (e) => { const r = e.getBoundingClientRect(); return { h: r.height, sh: e.scrollHeight, bottom: r.bottom, sw: e.scrollWidth, cw: e.clientWidth, fs: parseFloat(getComputedStyle(e).fontSize) }; });
+    assert.ok(box.sh > box.h * 1.5, name + ': wrapped onto several lines, shown a page at a time');
     assert.ok(box.sw <= box.cw + 1 && box.bottom <= vp.height, name + ': inside the screen');
     const cards = await page.$eval('#prayers', (e) => e.getBoundingClientRect().height);
     assert.ok(cards > vp.height * 0.3, name + ': the cards keep their room');
@@ -315,7 +317,8 @@ function contrast(c1, c2) {
 }
 
 test('legible from the back: larger times that fit their cards, calm readable text in prayer, ص/م on the 12-hour clock', async () => {
-  // The times were 7.6vmin in landscape and 9vmin in portrait.
+  // The times were 7.6vmin in landscape and 9vmin in portrait; now never
+  // less than 9.8vmin (tests/page/layout.test.mjs measures their letters).
   for (const [name, vp, before] of [['landscape', { width: 1920, height: 1080 }, 7.6], ['portrait', { width: 1080, height: 1920 }, 9]]) {
     for (const digits of ['arab', 'latn']) {
       const page = await openPage(env, { time: riyadhAt(2026, 5, 12, 9, 0), settings: settings({ digits, clock24: false }), viewport: vp, desk: false });
@@ -333,7 +336,8 @@ test('legible from the back: larger times that fit their cards, calm readable te
       }));
       const old = before * Math.min(vp.width, vp.height) / 100;
       for (const x of m) {
-        assert.ok(x.fs >= 1.4 * old, `${name}: ${x.fs}px against ${old}px`);
+        // Larger than then, and never below the hall's letter size.
+        assert.ok(x.fs >= 1.15 * old && x.fs >= 0.098 * Math.min(vp.width, vp.height) - 0.5, `${name}: ${x.fs}px against ${old}px`);
         assert.ok(x.inside, name + ' ' + digits + ': the time inside its card');
       }
       assert.equal(await page.textContent('#clock-ampm'), 'ص');

@@ -206,7 +206,7 @@ test('the keys the source sets are locked in the settings with their source; the
   assert.equal(await page.$eval('[name="iqmin_asr"]', (el) => el.disabled), false);
   assert.equal(await page.$eval('[name="tableFile"]', (el) => el.disabled), false, 'the table tab has no address: the table stays the screen\'s');
   const text = await page.textContent('#remote-status');
-  assert.match(text, /المصدر: جدول بيانات منشور \(CSV\) — docs\.example\/spreadsheets\/d\/e\/X\/pub/);
+  assert.match(text, /المصدر: جدول بيانات منشور \(CSV\): docs\.example\/spreadsheets\/d\/e\/X\/pub/);
   assert.match(text, /آخر تحقق ناجح: 2026-12-10 08:59/);
   assert.match(text, /آخر تغيير أُخذ: 2026-12-10 09:00/);
   // A key of the screen's is saved; a locked one keeps the source's value

@@ -245,11 +245,11 @@ test('a text too long for its box on this screen is warned about as it is typed 
   assert.ok(pages > 1, 'pages named: ' + second);
   // As typed: [field, text, which note, words in it]
   const cases = [
-    ['[name="placeName"]', link, 0, /سطرين/],
+    ['[name="placeName"]', link, 0, /أطول من سطر/],
     ['[name="placeName"]', 'مسجد النور', 0, null],
     ['#news-list .news-row:first-child .news-text', long, 1, new RegExp(second.replace(/[.*+?()]/g, '\\$&'))],
     ['#news-list .news-row:first-child .news-text', short, 1, null],
-    ['[name="placeName"]', link, 0, /سطرين/],
+    ['[name="placeName"]', link, 0, /أطول من سطر/],
   ];
   for (const [field, text, which, words] of cases) {
     await page.fill(field, text);

@@ -42,6 +42,25 @@ const ADDED_SINCE = {
 };
 
 const clone = (o) => JSON.parse(JSON.stringify(o));
+
+// The keys this build added, at their defaults: an object stored before them
+// reads as it meant, the first Jumu'ah at the Dhuhr adhan and alone.
+const ADDED = {
+  jumuah: {
+    count: 1, start: { mode: 'adhan', time: '12:30' },
+    second: { start: '13:30', iqamaMinutes: 30, quietMinutes: 60 }, third: { start: '14:30', iqamaMinutes: 30, quietMinutes: 60 },
+  },
+  language2: '', prominent: 'adhan',
+  ...ADDED_SINCE,
+};
+const withAdded = (o) => {
+  const out = clone(o);
+  for (const [k, v] of Object.entries(ADDED)) {
+    out[k] = v && typeof v === 'object' && !Array.isArray(v) ? { ...clone(v), ...out[k] } : (k in out ? out[k] : clone(v));
+  }
+  return out;
+};
+const CURRENT = withAdded(WRITTEN_BEFORE);
 function set(obj, path, value) {
   const keys = path.split('.');
   let o = obj;
@@ -57,7 +76,7 @@ function memoryStorage(text) {
 }
 
 test('what the current build stores keeps its meaning, and every key has a default that passes its own check', () => {
-  assert.deepEqual(defaultSettings(), { ...WRITTEN_BEFORE, ...ADDED_SINCE });
+  assert.deepEqual(defaultSettings(), CURRENT);
   const custom = clone(WRITTEN_BEFORE);
   Object.assign(custom, { cityId: 'custom', method: 'isna', highLat: 'angle', volume: 35, prayerMinutes: 12.5, digits: 'latn' });
   custom.location = { name: 'مسجد النور', lat: 51.5, lon: -0.12, tz: 'Europe/London' };
@@ -68,10 +87,10 @@ test('what the current build stores keeps its meaning, and every key has a defau
   for (const stored of [WRITTEN_BEFORE, custom]) {
     const r = checkSettings(clone(stored));
     assert.deepEqual(r.refused, []);
-    assert.deepEqual(r.settings, { ...stored, ...ADDED_SINCE });
+    assert.deepEqual(r.settings, withAdded(stored));
     const storage = memoryStorage();
     assert.equal(saveSettings(storage, r.settings), true);
-    assert.deepEqual(loadChecked(storage), { settings: { ...stored, ...ADDED_SINCE }, refused: [] });
+    assert.deepEqual(loadChecked(storage), { settings: withAdded(stored), refused: [] });
   }
   for (const [path, d] of Object.entries(DESCRIPTION)) assert.equal(fault(path, get(defaultSettings(), path)), '', path);
 });
@@ -99,22 +118,41 @@ const VALUES = [
   ['sound.asr', 'short', true], ['sound.asr', 'loud', false], ['volume', 0, true], ['volume', 101, false],
   ['hijriAdjust', 2, true], ['hijriAdjust', 3, false], ['digits', 'latn', true], ['digits', 5, false], ['clock24', 'yes', false],
   ['jumuah.quietMinutes', 240, true], ['jumuah.quietMinutes', 241, false], ['ramadan.imsakMinutes', 121, false],
+  ['jumuah.count', 3, true], ['jumuah.count', 4, false], ['jumuah.count', 0, false], ['jumuah.start.mode', 'fixed', true],
+  ['jumuah.start.mode', 'later', false], ['jumuah.start.time', '12:5', false], ['jumuah.second.start', '13:45', true], ['jumuah.second.start', '1:30', false],
+  ['jumuah.second.iqamaMinutes', 120, true], ['jumuah.second.iqamaMinutes', 121, false], ['jumuah.third.quietMinutes', 240, true],
+  ['jumuah.third.quietMinutes', 241, false], ['language2', 'en', true], ['language2', 'xx', false], ['prominent', 'iqama', true], ['prominent', 'both', false],
   ['standby.afterIshaMinutes', 600, true], ['standby.beforeFajrMinutes', 601, false], ['rotation', 4, false], ['cityId', 'atlantis', false],
 ];
 
 test('each value is taken or refused by its key\'s bounds; a refused one keeps the default and is reported', () => {
   for (const [path, value, taken] of VALUES) {
-    const r = checkSettings(set(clone(WRITTEN_BEFORE), path, value));
+    const r = checkSettings(set(clone(CURRENT), path, value));
     const what = path + ' = ' + JSON.stringify(value);
     if (taken) {
       assert.deepEqual(r.refused, [], what);
       assert.deepEqual(get(r.settings, path), value, what);
     } else {
       assert.ok(r.refused.some((x) => x.key === path), what + ': ' + JSON.stringify(r.refused));
-      assert.deepEqual(get(r.settings, path), get(WRITTEN_BEFORE, path), what);
+      assert.deepEqual(get(r.settings, path), get(CURRENT, path), what);
     }
     // Whatever came in, the display can be made from what was taken.
     displayState(r.settings, T);
+  }
+});
+
+test('Jumu\'ah prayers out of order are refused, and the count falls back to those in order', () => {
+  const j = (over) => ({ ...clone(WRITTEN_BEFORE), jumuah: { ...clone(CURRENT.jumuah), ...over } });
+  const cases = [
+    [{ count: 2, start: { mode: 'fixed', time: '13:00' }, second: { start: '12:45', iqamaMinutes: 20, quietMinutes: 40 } }, 1, ['jumuah.second.start']],
+    [{ count: 3, start: { mode: 'fixed', time: '12:15' }, second: { start: '13:15', iqamaMinutes: 20, quietMinutes: 40 },
+      third: { start: '13:15', iqamaMinutes: 20, quietMinutes: 40 } }, 2, ['jumuah.third.start']],
+    [{ count: 3, second: { start: '13:15', iqamaMinutes: 20, quietMinutes: 40 } }, 3, []],
+  ];
+  for (const [over, count, keys] of cases) {
+    const r = checkSettings(j(over));
+    assert.equal(r.settings.jumuah.count, count, JSON.stringify(over));
+    assert.deepEqual(r.refused.map((x) => x.key), keys);
   }
 });
 
@@ -143,7 +181,7 @@ test('what a newer build wrote is kept aside and reported, never applied, never 
   // Damaged or foreign stored text: the defaults, and a word about it.
   for (const text2 of ['{broken', '[1,2]', '"text"', 'null', '42']) {
     const r = loadChecked(memoryStorage(text2));
-    assert.deepEqual(r.settings, { ...WRITTEN_BEFORE, ...ADDED_SINCE }, text2);
+    assert.deepEqual(r.settings, CURRENT, text2);
   }
   assert.equal(loadChecked(memoryStorage('{broken')).refused.length, 1);
   assert.deepEqual(loadChecked(memoryStorage()).refused, []);
@@ -192,6 +230,10 @@ test('texts of older builds and announcements out of bounds', () => {
 test('a settings file: a bad place refuses it, a newer build\'s value is reported and left at its default', () => {
   const good = exportText(clone(WRITTEN_BEFORE), {}, 100);
   assert.deepEqual(importText(good).refused, []);
+  // A file of a build before several Jumu'ah prayers: its one Jumu'ah is the
+  // first, alone, at the Dhuhr adhan, with its own iqama and quiet.
+  assert.deepEqual(importText(good).settings.jumuah, { ...CURRENT.jumuah, ...WRITTEN_BEFORE.jumuah });
+  assert.deepEqual([importText(good).settings.jumuah.count, importText(good).settings.jumuah.start.mode], [1, 'adhan']);
   for (const loc of [{ name: 'X', lat: '21', lon: '39', tz: 'Asia/Riyadh' }, { name: 'X', lat: null, lon: null, tz: 'Asia/Riyadh' }, { name: 'X', lat: 21, lon: 39, tz: '+33' }]) {
     const r = importText(exportText({ ...clone(WRITTEN_BEFORE), location: loc }, {}, 100));
     assert.equal(r.ok, false, JSON.stringify(loc));
