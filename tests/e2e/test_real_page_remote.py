@@ -15,11 +15,12 @@ the settings and what was taken survive a restart of Tovira.
 and the page takes what the host stored at its first question after that
 (counted in the page's own "remotestate" messages, never timed)."""
 import json
+import re
 import socket
 import unittest
 
 from chromium_view import ChromiumView
-from standin import StandinBed
+from standin import StandinBed, run_reply_scripts
 from winebed import REPO, artifacts_dir, poll, PATIENCE_S
 
 import timeprobe  # noqa: F401  (puts tests/servers on the path)
@@ -168,23 +169,36 @@ class RealPageRemote(unittest.TestCase):
     def remote_status(self):
         return self.view.eval("document.getElementById('remote-status').textContent")
 
-    def taken_within_one_poll(self, rev, stored_before):
-        """Waits for the host to store set `rev` and the page to take it; the
-        page took it at its first question after the host stored it. Returns
-        the index of the events after the host stored it."""
-        stored = poll(lambda: any(line.startswith(f"remote set {rev} stored from localhost:{self.port} ")
-                                  for line in self.log_lines()), timeout=PATIENCE_S)
-        self.assertTrue(stored, (f"the host never stored set {rev}", self.log_lines()[-8:]))
-        since = len(self.view.events)
-        ok = self.view.wait_event(lambda e: e.get("event") == "post" and e["text"].endswith(f"|remoteok:{rev}:0"),
-                                  timeout=PATIENCE_S, after=stored_before)
-        self.assertIsNotNone(ok, (f"the page never took set {rev}", self.view.of("post")[-6:]))
-        at = next(i for i, e in enumerate(self.view.events) if e is ok)
+    def stored_revs(self):
+        return [int(m.group(1)) for m in (re.match(rf"remote set (\d+) stored from localhost:{self.port} ", line)
+                                          for line in self.log_lines()) if m]
+
+    def taken_within_one_poll(self, expected, after):
+        """Waits for the screen to show what the source now says; the set that
+        brought it was taken at the first poll whose answer named it. The
+        host checks the tabs one after the other, so a change of two tabs may
+        come as two sets: the last one counts. Counted in the host's answers
+        to the page's questions, never timed."""
+        def done():
+            oks = self.posts(after, "remoteok")
+            stored = self.stored_revs()
+            # The page's word that it took the host's newest set.
+            if not oks or not stored or not oks[-1][1].endswith(f"|remoteok:{stored[-1]}:0"):
+                return None
+            return self.shown_western() == expected and oks[-1]
+        got = poll(done, timeout=PATIENCE_S)
+        self.assertTrue(got, ("the page never took the source's change", self.shown(), self.stored_revs(),
+                              self.posts(after, "remoteok"), self.log_lines()[-6:]))
+        at, text = got
+        rev = int(text.rsplit("|remoteok:", 1)[1].split(":")[0])
+        answers = dict(run_reply_scripts(self.bed.scripts()))
+        named = [t for i, t in self.posts(after, "remotestate")
+                 if i < at and json.loads(answers.get(t.split("|", 1)[0], "{}")).get("rev") == rev]
         # One poll asks twice: what the host holds, and again after reading
         # the files (so that it never takes half of two sets).
-        asked = [t for i, t in self.posts(since, "remotestate") if i < at]
-        self.assertLessEqual(len(asked), 2, f"the page took set {rev} only at a later poll: {asked}")
-        return since
+        self.assertGreaterEqual(len(named), 1)
+        self.assertLessEqual(len(named), 2, f"set {rev} was taken only at a later poll than the first to see it")
+        return rev
 
     # -- the tests -------------------------------------------------------
     def test_1_a_sheet_set_in_the_settings_shows_on_the_screen_locked_with_its_source(self):
@@ -203,8 +217,7 @@ class RealPageRemote(unittest.TestCase):
         self.assertEqual(json.loads(told["text"].split("|remote:", 1)[1]),
                          {"kind": "sheet", "urls": self.urls, "sig": "none", "keys": [], "ping": ""})
 
-        self.taken_within_one_poll(1, start)
-        self.assertTrue(poll(lambda: self.shown_western() == [MOSQUE, "13:07", LESSON], timeout=30), self.shown())
+        self.taken_within_one_poll([MOSQUE, "13:07", LESSON], start)
         # Every tab came through its redirect to the cache host.
         asked = [p for _, p in self.web.asked()]
         for i, tab in enumerate(TABS):
@@ -234,8 +247,7 @@ class RealPageRemote(unittest.TestCase):
         start = len(self.view.events)
         self.publish("settings", settings_tab(dict(GOOD_SETTINGS, **{"iqama.dhuhr.time": "13:22"})))
         self.publish("announcements", announcements_tab(RAIN))
-        self.taken_within_one_poll(2, start)
-        self.assertTrue(poll(lambda: self.shown_western() == [MOSQUE, "13:22", RAIN], timeout=30), self.shown())
+        self.taken_within_one_poll([MOSQUE, "13:22", RAIN], start)
         s = self.stored_settings()
         self.assertEqual([s["iqama"]["dhuhr"]["time"], s["announcements"][0]["text"]], ["13:22", RAIN])
 
@@ -283,7 +295,7 @@ class RealPageRemote(unittest.TestCase):
         good = self.shown()
         settings = self.stored_settings()
         bodies = dict(self.bodies)
-        rev = 2
+        rev = self.stored_revs()[-1]
         # [what, tab, body, words in the settings, whether the host stores it
         # for the page to judge]
         cases = [
@@ -301,8 +313,7 @@ class RealPageRemote(unittest.TestCase):
                 self.publish(tab, body)
                 if stored:
                     rev += 1
-                    self.assertTrue(poll(lambda: any(line.startswith(f"remote set {rev} stored")
-                                                     for line in self.log_lines())), self.log_lines()[-6:])
+                    self.assertTrue(poll(lambda: rev in self.stored_revs()), self.log_lines()[-6:])
                 said = poll(lambda: words in self.error_text(), timeout=PATIENCE_S)
                 self.assertTrue(said, (what, self.view.eval("window.toviraRemote.status()"), self.log_lines()[-6:]))
                 self.assertEqual(self.screen_text(), shown, what)
