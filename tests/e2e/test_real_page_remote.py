@@ -169,6 +169,22 @@ class RealPageRemote(unittest.TestCase):
     def remote_status(self):
         return self.view.eval("document.getElementById('remote-status').textContent")
 
+    def log_has(self, start):
+        return any(line.startswith(start) for line in self.log_lines())
+
+    def wait_keeping(self, good, predicate, what):
+        """Waits for predicate, looking at the screen all along: it never
+        shows other than `good` meanwhile, not for a moment."""
+        other = []
+
+        def met():
+            now = self.shown()
+            if now != good:
+                other.append(now)
+            return predicate()
+        self.assertTrue(poll(met, timeout=PATIENCE_S), (what, self.error_text(), self.log_lines()[-6:]))
+        self.assertEqual(other, [], what)
+
     def stored_revs(self):
         return [int(m.group(1)) for m in (re.match(rf"remote set (\d+) stored from localhost:{self.port} ", line)
                                           for line in self.log_lines()) if m]
@@ -266,19 +282,9 @@ class RealPageRemote(unittest.TestCase):
         self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=90),
                         ("the page never loaded again", self.view.events[start:][-10:], self.view.proc.poll()))
 
-        blank = []
-
-        def down_and_said():
-            # Looked at all along: the screen never shows less than before.
-            now = self.shown()
-            if now != good:
-                blank.append(now)
-            return any(line.startswith(f"remote check failed: net (localhost:{self.port}")
-                       for line in self.log_lines()) and \
-                "تعذر الوصول إلى المصدر" in self.error_text()
         self.assertTrue(poll(lambda: self.view.eval("document.readyState") == "complete", 30))
-        self.assertTrue(poll(down_and_said, timeout=PATIENCE_S), (self.log_lines()[-6:], self.error_text()))
-        self.assertEqual(blank, [])
+        self.wait_keeping(good, lambda: self.log_has(f"remote check failed: net (localhost:{self.port}") and
+                          "تعذر الوصول إلى المصدر" in self.error_text(), "the source down")
         self.assertEqual(self.stored_settings(), settings)
         # Nothing was taken again: the host kept its set and revision.
         self.assertEqual(self.posts(start, "remoteok"), [])
@@ -296,26 +302,29 @@ class RealPageRemote(unittest.TestCase):
         settings = self.stored_settings()
         bodies = dict(self.bodies)
         rev = self.stored_revs()[-1]
-        # [what, tab, body, words in the settings, whether the host stores it
-        # for the page to judge]
+        # [what, tab, body, words in the settings, whether the host refuses it
+        # itself or stores it for the page to judge]
         cases = [
             ("a sign-in page for the settings tab", "settings",
              b"<!DOCTYPE html><html><head><title>Sign in</title></head><body>Sign in to continue</body></html>",
-             "ليس ما يُنتظر منه (صفحة ويب بدل ملف CSV", False),
+             "ليس ما يُنتظر منه (صفحة ويب بدل ملف CSV", True),
             ("the announcements tab without its roles column", "announcements",
-             announcements_tab("إعلان لا يظهر", header="text,from,to"), 'ينقصها العمود "roles"', True),
+             announcements_tab("إعلان لا يظهر", header="text,from,to"), 'ينقصها العمود "roles"', False),
         ]
-        for what, tab, body, words, stored in cases:
+        for what, tab, body, words, host_refuses in cases:
             with self.subTest(what):
                 start = len(self.view.events)
                 if self.web is None:
                     self.serve()
                 self.publish(tab, body)
-                if stored:
+                if host_refuses:
+                    self.wait_keeping(good, lambda: self.log_has(f"remote check failed: content (localhost:{self.port}")
+                                      and words in self.error_text(), what)
+                    stored = self.bed.install_dir / "app" / "remote" / f"tab{TABS.index(tab)}.csv"
+                    self.assertEqual(stored.read_bytes(), bodies[tab], "the last good copy stays on disk")
+                else:
                     rev += 1
-                    self.assertTrue(poll(lambda: rev in self.stored_revs()), self.log_lines()[-6:])
-                said = poll(lambda: words in self.error_text(), timeout=PATIENCE_S)
-                self.assertTrue(said, (what, self.view.eval("window.toviraRemote.status()"), self.log_lines()[-6:]))
+                    self.wait_keeping(good, lambda: rev in self.stored_revs() and words in self.error_text(), what)
                 self.assertEqual(self.screen_text(), shown, what)
                 self.assertEqual(self.shown(), good, what)
                 self.assertEqual(self.stored_settings(), settings, what)
