@@ -294,6 +294,8 @@ class RealPageRemote(unittest.TestCase):
         self.assertTrue(self.view.eval("document.querySelector('[name=iqtime_dhuhr]').disabled"))
         self.close_settings()
         self.assertEqual(self.shown(), good)
+        # Minutes without a check are no 48 hours: the screen carries no mark.
+        self.assertTrue(self.view.eval("document.getElementById('remote-mark').hidden"))
         self.view.screenshot(artifacts_dir() / "real-page-remote-source-down.png")
 
     def test_4_a_hostile_body_changes_nothing_on_the_screen(self):
