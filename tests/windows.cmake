@@ -41,7 +41,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # side, each behind its own loopback, instead of taking turns for minutes.
 # Elsewhere they take turns.
 set(tovira_endpoint_tests e2e.test_time e2e.test_time_sources e2e.test_update e2e.test_update_kills
-    e2e.test_real_page e2e.test_real_page_recovery e2e.test_limits e2e.test_runtime_installer)
+    e2e.test_real_page e2e.test_real_page_recovery e2e.test_real_page_remote e2e.test_limits
+    e2e.test_runtime_installer)
 execute_process(COMMAND unshare -rn true RESULT_VARIABLE tovira_netns_status OUTPUT_QUIET ERROR_QUIET)
 if(tovira_netns_status EQUAL 0)
   set(tovira_own_netns ON)

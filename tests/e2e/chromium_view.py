@@ -20,9 +20,13 @@ class ChromiumView:
     """Use as a context manager around a StandinBed that is already entered,
     started before Tovira.exe so that it follows the journal from its start."""
 
-    def __init__(self, bed, headed=False):
+    def __init__(self, bed, headed=False, keep_profile=False):
+        """keep_profile keeps the browser's profile (the page's localStorage)
+        in the host's user data folder across views and restarts of Tovira,
+        as the runtime does."""
         self.bed = bed
         self.headed = headed
+        self.keep_profile = keep_profile
         self.events = []
         self._replies = {}
         self._cond = threading.Condition()
@@ -34,6 +38,8 @@ class ChromiumView:
                 "--control", str(self.bed.control)]
         if self.headed:
             args.append("--headed")
+        if self.keep_profile:
+            args.append("--keep-profile")
         # Chromium's and node's own complaints, for when a test fails.
         with open(artifacts_dir() / f"driver-{self.bed.prefix.name}.log", "wb") as log:
             self.proc = subprocess.Popen(args, env=dict(self.bed.env), stdin=subprocess.PIPE,
@@ -117,6 +123,9 @@ class ChromiumView:
 
     def fill(self, selector, text):
         return self._ask({"fill": [selector, text]})
+
+    def select(self, selector, value):
+        return self._ask({"select": [selector, value]})
 
     def screenshot(self, path):
         self._ask({"screenshot": str(Path(path))})

@@ -71,7 +71,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         owner = self.server.owner
         path = self.path.split("?", 1)[0]
         owner._record(self.command, self.path, dict(self.headers))
-        route = owner.routes.get(path, owner.default)
+        # A route made for a path with its query answers that query alone.
+        route = owner.routes.get(self.path) or owner.routes.get(path, owner.default)
         if route.trickle:
             return self._trickle(owner)
         if route.delay and owner.stop.wait(route.delay):

@@ -18,7 +18,11 @@
 // view gets a new Chromium. The driver itself carries on.
 //
 //   node driver.mjs --prefix WINEPREFIX --journal FILE --control DIR
-//                   [--headed]
+//                   [--headed] [--keep-profile]
+//
+// --keep-profile keeps the browser's profile (its localStorage with it) in the
+// user data folder the host gives, across views and restarts of the host, as
+// the runtime keeps its own there; without it each view starts afresh.
 //
 // Standard output: one JSON object per line, events for whoever runs the
 // driver: {"event":"ready"}, {"event":"load","url":...},
@@ -33,7 +37,7 @@
 // Standard input: one JSON request per line, answered with the same "id":
 // {"id":1,"eval":"js"} -> {"id":1,"value":...}; {"id":2,"press":"F2"};
 // {"id":3,"click":"#sel"}; {"id":4,"fill":["#sel","text"]};
-// {"id":5,"screenshot":"/path.png"}. The driver ends when its input closes.
+// {"id":5,"screenshot":"/path.png"}; {"id":6,"select":["#sel","value"]}. The driver ends when its input closes.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -59,10 +63,11 @@ const TYPES = {
 };
 
 function parseArgs(argv) {
-  const o = { headed: false };
+  const o = { headed: false, keepProfile: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--headed') o.headed = true;
+    else if (a === '--keep-profile') o.keepProfile = true;
     else if (a.startsWith('--')) o[a.slice(2)] = argv[++i];
   }
   for (const k of ['prefix', 'journal', 'control']) if (!o[k]) throw new Error('missing --' + k);
@@ -153,6 +158,7 @@ function webviewShim() {
 
 const state = {
   args: [], mappings: new Map(), scripts: [], bounds: null,
+  userData: '',     // the user data folder the host gave its environment
   context: null, page: null, profile: null,
   url: null,        // the page's last main-frame URL, for a page that replaces a crashed one
   crashed: false,   // the page's renderer died and nothing has replaced the page yet
@@ -187,12 +193,16 @@ async function fulfilFromFolder(route) {
 
 async function openView() {
   if (state.page) return state.page;
-  state.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-view-'));
+  state.profile = keptProfile() || fs.mkdtempSync(path.join(os.tmpdir(), 'tovira-view-'));
   // Chromium offers to translate the Arabic page whatever its feature flags
   // say; the runtime the host asks for shows no such offer.
   if (state.args.some((a) => a.startsWith('--disable-features=') && a.split(/[=,]/).includes('Translate'))) {
-    fs.mkdirSync(path.join(state.profile, 'Default'));
-    fs.writeFileSync(path.join(state.profile, 'Default', 'Preferences'), JSON.stringify({ translate: { enabled: false } }));
+    // A kept profile has its preferences from its first launch on.
+    const prefs = path.join(state.profile, 'Default', 'Preferences');
+    if (!fs.existsSync(prefs)) {
+      fs.mkdirSync(path.dirname(prefs), { recursive: true });
+      fs.writeFileSync(prefs, JSON.stringify({ translate: { enabled: false } }));
+    }
   }
   const size = state.bounds || { width: 1280, height: 720 };
   const args = [...CHROMIUM_ARGS, ...state.args];
@@ -267,11 +277,20 @@ async function replacePage() {
   return page;
 }
 
+// The profile kept in the host's user data folder, where the runtime keeps
+// its own, or null for a fresh one.
+function keptProfile() {
+  if (!opts.keepProfile || !state.userData) return null;
+  const folder = path.join(linuxPath(opts.prefix, state.userData), 'EBWebView');
+  fs.mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
 // A killed browser's helpers may still be writing into its profile for a
 // moment: the folder goes when it can, in the background, and a folder that
 // will not go is left to the system's temporary files, never fatal.
 function removeProfile(profile) {
-  if (profile) fs.rm(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 }, () => {});
+  if (profile && profile !== keptProfile()) fs.rm(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 }, () => {});
 }
 
 // The browser process ended without the host asking: the runtime's view is
@@ -313,6 +332,9 @@ async function inPage(what, fn) {
 async function onCall(call) {
   const [name, ...a] = call;
   switch (name) {
+    case 'CreateEnvironment':
+      state.userData = a[0] || '';
+      return;
     case 'BrowserArguments':
       state.args = (a[0] || '').split(/\s+/).filter(Boolean);
       return;
@@ -439,6 +461,7 @@ async function answer(req) {
   if ('press' in req) return page.keyboard.press(req.press);
   if ('click' in req) return page.click(req.click);
   if ('fill' in req) return page.fill(req.fill[0], req.fill[1]);
+  if ('select' in req) return page.selectOption(req.select[0], req.select[1]);
   if ('screenshot' in req) return void (await page.screenshot({ path: req.screenshot }));
   throw new Error('unknown request');
 }
