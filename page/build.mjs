@@ -20,7 +20,7 @@ import { makeAudio } from './make-audio.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
 
-export const BUILD_NUMBER = 101;
+export const BUILD_NUMBER = 102;
 // The host installs a downloaded page only if it has at least this many
 // bytes; the build fills a published page up to it (see pad()).
 export const MIN_SIZE = 1024 * 1024;

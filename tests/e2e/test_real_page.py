@@ -42,7 +42,7 @@ class RealPage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        assert b"var BUILD_N = 101;" in EMBEDDED, "the embedded page's build changed: update this test"
+        assert b"var BUILD_N = 102;" in EMBEDDED, "the embedded page's build changed: update this test"
         cls.sntp = SntpResponder({NTP_PORTS[0]: "valid"}, offset_ms=OFFSET_MS).__enter__()
         cls.web = https.HttpsServer(WEB_SITE_PORT).__enter__()
         cls.bed = StandinBed(cls.__name__, "installed").__enter__()
@@ -73,7 +73,7 @@ class RealPage(unittest.TestCase):
         self.assertEqual(self.navigations()[0], START_URL)
         self.assertEqual(self.view.of("load")[0]["url"], START_URL)
         self.assertEqual(self.view.eval("[location.origin, BUILD_N, document.documentElement.dir]"),
-                         ["https://app.tovira.local", 101, "rtl"])
+                         ["https://app.tovira.local", 102, "rtl"])
         # The view has the bounds the host gave it: the window's client area, the whole screen.
         self.assertEqual(self.view.eval("[innerWidth, innerHeight]"), [1280, 720])
         # The sounds beside the page come from the same folder.
@@ -107,28 +107,28 @@ class RealPage(unittest.TestCase):
 
     def test_3_an_update_replaces_the_page_and_shows_the_new_build(self):
         app = self.bed.install_dir / "app"
-        new = published_build(102)
+        new = published_build(103)
         self.assertGreaterEqual(len(new), 1048576)
         self.web.route("/app/index.html", body=new)
         self.web.route("/app/index.html.sig", body=signature(new))
         loads = len(self.view.of("load"))
         self.view.press("F2")
-        self.view.fill("input[name=updateBuild]", "102")
+        self.view.fill("input[name=updateBuild]", "103")
         self.view.click("#settings-update")
         self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=60), "the view never navigated")
-        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=102"), ("GET", "/app/index.html.sig?v=102")])
+        self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=103"), ("GET", "/app/index.html.sig?v=103")])
         self.assertEqual((app / "index.html").read_bytes(), new)
         self.assertEqual((app / "index.html.bak").read_bytes(), EMBEDDED)
-        self.assertIn("page updated to 102", self.bed.log_text())
+        self.assertIn("page updated to 103", self.bed.log_text())
         self.assertEqual(self.navigations()[-1], START_URL)
 
         # The settings screen names the page's build beside the host's version.
         self.assertTrue(poll(lambda: self.view.eval("typeof BUILD_N") == "number", timeout=PATIENCE_S))
-        self.assertEqual(self.view.eval("BUILD_N"), 102)
+        self.assertEqual(self.view.eval("BUILD_N"), 103)
         self.view.press("F2")
         info = poll(lambda: (lambda t: t if "الصفحة" in t else "")(
             self.view.eval("document.getElementById('host-info').textContent")), timeout=30)
-        self.assertTrue(info.endswith("الصفحة 102"), info)
+        self.assertTrue(info.endswith("الصفحة 103"), info)
         self.view.press("Escape")
         self.view.screenshot(artifacts_dir() / "real-page-after-update.png")
 

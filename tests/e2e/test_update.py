@@ -5,6 +5,7 @@ the test build's compiled-in one, https://localhost:11444, whose certificate
 chains to the tests' CA that the template prefix trusts; it serves each page
 with its signature beside it, made with the test build's page key by
 tools/sign_page.sh."""
+import re
 import shutil
 import subprocess
 import tempfile
@@ -321,8 +322,9 @@ class BrokenButSignedPage(unittest.TestCase):
                             bed.log_text())
             self.assertFalse((app / "index.html.trial").exists())
             trial = [line[20:] for line in bed.log_text().split("\r\n") if "trial" in line or "updated" in line]
-            self.assertEqual(trial, ["page updated to 300", "page build 300 failed its trial -> previous page, build 101",
-                                     "page build 101 failed its trial -> carried page, build 101"])
+            b = int(re.search(rb"var BUILD_N = (\d+);", carried).group(1))  # the build the executable carries
+            self.assertEqual(trial, ["page updated to 300", f"page build 300 failed its trial -> previous page, build {b}",
+                                     f"page build {b} failed its trial -> carried page, build {b}"])
             navigations = [e for e in bed.journal() if e[0] == "Navigate"]
             self.assertGreaterEqual(len(navigations), 4, "each rollback loads the page put back")
 

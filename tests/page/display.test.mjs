@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setup, openPage, hostLog, ARTIFACTS } from './harness.mjs';
+import { BUILD_NUMBER } from '../../page/build.mjs';
 import { defaultSettings } from '../../page/src/settings.mjs';
 import { daySchedule } from '../../page/src/schedule.mjs';
 import { GREGORIAN_MONTHS } from '../../page/src/calendar.mjs';
@@ -187,7 +188,7 @@ test('settings open from the keyboard, show "info", set the rotation and are kep
   await page.keyboard.press('s');
   assert.equal(await page.isVisible('#settings'), true);
   await page.clock.runFor(10);
-  assert.match(await page.textContent('#host-info'), /win 1\.0 — WebView2 120\.0\.1 — الصفحة 101/);
+  assert.ok((await page.textContent('#host-info')).includes('win 1.0 — WebView2 120.0.1 — الصفحة ' + BUILD_NUMBER));
   await page.screenshot({ path: path.join(ARTIFACTS, 'settings.png') });
   let log = await hostLog(page);
   assert.ok(log.some((m) => /^d\d+\|info$/.test(m)) && log.some((m) => /^d\d+\|getrot$/.test(m)));
