@@ -5,6 +5,7 @@
 
 import { ROLES } from './announcements.mjs';
 import { KIND_NAMES, TABS, TAB_NAMES, shortUrl, fingerprint, whenText } from './remote.mjs';
+import { fillSelect } from './form.mjs';
 
 export const ROLE_NAMES = { main: 'القاعة الرئيسية', women: 'مصلى النساء', entrance: 'المدخل', other: 'مكان آخر' };
 const SIG_NAMES = { none: 'بلا توقيع', detached: 'توقيع في ملف منفصل (.sig)', embedded: 'توقيع داخل المستند' };
@@ -12,16 +13,6 @@ const SIG_NAMES = { none: 'بلا توقيع', detached: 'توقيع في ملف
 export function createRemoteSettings({ win, doc, form, remote, getSettings }) {
   const $ = (id) => doc.getElementById(id);
 
-  function fillSelect(sel, pairs, current) {
-    sel.textContent = '';
-    for (const [v, l] of pairs) {
-      const o = doc.createElement('option');
-      o.value = v;
-      o.textContent = l;
-      if (v === current) o.selected = true;
-      sel.appendChild(o);
-    }
-  }
 
   // Only the fields the chosen kind of source uses are shown.
   function showKind() {
@@ -109,9 +100,9 @@ export function createRemoteSettings({ win, doc, form, remote, getSettings }) {
 
   function fill(s, fieldOf) {
     lastFieldOf = fieldOf;
-    fillSelect(form.remoteKind, Object.keys(KIND_NAMES).map((k) => [k, KIND_NAMES[k]]), s.remoteKind);
-    fillSelect(form.remoteSig, Object.keys(SIG_NAMES).map((k) => [k, SIG_NAMES[k]]), s.remoteSig);
-    fillSelect(form.role, ROLES.map((r) => [r, ROLE_NAMES[r]]), s.role);
+    fillSelect(doc, form.remoteKind, Object.keys(KIND_NAMES).map((k) => [k, KIND_NAMES[k]]), s.remoteKind);
+    fillSelect(doc, form.remoteSig, Object.keys(SIG_NAMES).map((k) => [k, SIG_NAMES[k]]), s.remoteSig);
+    fillSelect(doc, form.role, ROLES.map((r) => [r, ROLE_NAMES[r]]), s.role);
     s.remoteUrls.forEach((u, i) => { form['remoteUrl' + i].value = u; });
     s.remoteKeys.forEach((k, i) => { form['remoteKey' + i].value = k; });
     form.remoteMosque.value = s.remoteMosque;

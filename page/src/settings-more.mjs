@@ -4,27 +4,18 @@
 // in the second language (i18n.mjs), shown beside the Arabic ones.
 
 import { LANGUAGES, LANGUAGES2, PANEL, panelText, both, isolate } from './i18n.mjs';
+import { fillSelect } from './form.mjs';
 
 export function createMoreSettings({ win, doc, form, clock }) {
   const $ = (id) => doc.getElementById(id);
 
-  function fillSelect(sel, pairs, current) {
-    sel.textContent = '';
-    for (const [v, l] of pairs) {
-      const o = doc.createElement('option');
-      o.value = v;
-      o.textContent = l;
-      if (String(v) === String(current)) o.selected = true;
-      sel.appendChild(o);
-    }
-  }
 
   function fill(s) {
-    fillSelect(form.language2, LANGUAGES2.map((k) => [k, k ? LANGUAGES[k].name : 'العربية وحدها']), s.language2);
-    fillSelect(form.prominent, [['adhan', 'الأذان'], ['iqama', 'الإقامة']], s.prominent);
+    fillSelect(doc, form.language2, LANGUAGES2.map((k) => [k, k ? LANGUAGES[k].name : 'العربية وحدها']), s.language2);
+    fillSelect(doc, form.prominent, [['adhan', 'الأذان'], ['iqama', 'الإقامة']], s.prominent);
     const j = s.jumuah;
-    fillSelect(form.jumuahCount, [[1, '1'], [2, '2'], [3, '3']], j.count);
-    fillSelect(form.jumuahStartMode, [['adhan', 'عند أذان الظهر'], ['fixed', 'وقت ثابت']], j.start.mode);
+    fillSelect(doc, form.jumuahCount, [[1, '1'], [2, '2'], [3, '3']], j.count);
+    fillSelect(doc, form.jumuahStartMode, [['adhan', 'عند أذان الظهر'], ['fixed', 'وقت ثابت']], j.start.mode);
     form.jumuahStart.value = j.start.time;
     for (const [n, k] of [[2, 'second'], [3, 'third']]) {
       form['jumuah' + n + 'Start'].value = j[k].start;

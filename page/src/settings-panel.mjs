@@ -15,6 +15,7 @@ import { createMaterialSettings } from './settings-material.mjs';
 import { createRemoteSettings } from './remote-panel.mjs';
 import { createMoreSettings } from './settings-more.mjs';
 import { PANEL, isolate } from './i18n.mjs';
+import { fillSelect } from './form.mjs';
 
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
@@ -32,18 +33,7 @@ export const IDLE_MS = 5 * 60000;
 export function createSettingsPanel({ win, doc, bridge, clock, player, remote, getSettings, refusedAtLoad, commit, fits }) {
   const $ = (id) => doc.getElementById(id);
 
-  function option(value, label, selected) {
-    const o = doc.createElement('option');
-    o.value = value;
-    o.textContent = label;
-    if (selected) o.selected = true;
-    return o;
-  }
 
-  function fillSelect(sel, pairs, current) {
-    sel.textContent = '';
-    for (const [v, l] of pairs) sel.appendChild(option(v, l, String(v) === String(current)));
-  }
 
   // Settings from the panel's form that were not saved when it closed by
   // itself: the next opening shows them again rather than the saved ones.
@@ -90,46 +80,46 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
           : 'لم يُجب البرنامج المضيف عن معلوماته';
       });
       bridge.call('getrot').then((v) => {
-        if (/^[0-3]$/.test(v)) fillSelect(f.rotation, ROTATIONS.map((l, i) => [i, l]), v);
+        if (/^[0-3]$/.test(v)) fillSelect(doc, f.rotation, ROTATIONS.map((l, i) => [i, l]), v);
       });
     }
   }
 
   function fillForm(s) {
     const f = $('settings-form');
-    fillSelect(f.city, [['custom', 'موقع آخر (إحداثيات)']].concat(CITIES.map((c) => [c.id, c.name])), s.cityId);
+    fillSelect(doc, f.city, [['custom', 'موقع آخر (إحداثيات)']].concat(CITIES.map((c) => [c.id, c.name])), s.cityId);
     f.lat.value = s.location.lat;
     f.lon.value = s.location.lon;
     f.tz.value = s.location.tz;
     f.placeName.value = s.location.name;
-    fillSelect(f.method, Object.keys(METHODS).map((k) => [k, METHODS[k].name]), s.method);
+    fillSelect(doc, f.method, Object.keys(METHODS).map((k) => [k, METHODS[k].name]), s.method);
     f.cmFajr.value = s.customMethod.fajr;
     f.cmIsha.value = s.customMethod.isha;
     f.cmIshaMinutes.value = s.customMethod.ishaMinutes;
     showCustomMethod();
-    fillSelect(f.asr, [['shafi', 'الجمهور (شافعي)'], ['hanafi', 'حنفي']], s.asr);
-    fillSelect(f.highLat, Object.keys(HIGHLAT).map((k) => [k, HIGHLAT[k]]), s.highLat);
+    fillSelect(doc, f.asr, [['shafi', 'الجمهور (شافعي)'], ['hanafi', 'حنفي']], s.asr);
+    fillSelect(doc, f.highLat, Object.keys(HIGHLAT).map((k) => [k, HIGHLAT[k]]), s.highLat);
     showHighLatHelp();
     for (const p of Object.keys(s.adjust)) f['adj_' + p].value = s.adjust[p];
     for (const p of Object.keys(s.iqama)) {
-      fillSelect(f['iqmode_' + p], [['after', 'دقائق بعد الأذان'], ['fixed', 'وقت ثابت']], s.iqama[p].mode);
+      fillSelect(doc, f['iqmode_' + p], [['after', 'دقائق بعد الأذان'], ['fixed', 'وقت ثابت']], s.iqama[p].mode);
       f['iqmin_' + p].value = s.iqama[p].minutes;
       f['iqtime_' + p].value = s.iqama[p].time;
-      fillSelect(f['sound_' + p], Object.keys(SOUND).map((k) => [k, SOUND[k]]), s.sound[p]);
+      fillSelect(doc, f['sound_' + p], Object.keys(SOUND).map((k) => [k, SOUND[k]]), s.sound[p]);
     }
     f.jumuahOn.checked = s.jumuah.enabled;
-    fillSelect(f.iqmode_jumuah, [['after', 'دقائق بعد الأذان'], ['fixed', 'وقت ثابت']], s.jumuah.iqama.mode);
+    fillSelect(doc, f.iqmode_jumuah, [['after', 'دقائق بعد الأذان'], ['fixed', 'وقت ثابت']], s.jumuah.iqama.mode);
     f.iqmin_jumuah.value = s.jumuah.iqama.minutes;
     f.iqtime_jumuah.value = s.jumuah.iqama.time;
     f.iqamaSound.checked = s.iqamaSound;
     f.prayerMinutes.value = s.prayerMinutes;
     f.adhkarMinutes.value = s.adhkarMinutes;
-    fillSelect(f.hijriAdjust, [-2, -1, 0, 1, 2].map((n) => [n, (n > 0 ? '+' : '') + n]), s.hijriAdjust);
+    fillSelect(doc, f.hijriAdjust, [-2, -1, 0, 1, 2].map((n) => [n, (n > 0 ? '+' : '') + n]), s.hijriAdjust);
     f.hijriAtMaghrib.checked = s.hijriAtMaghrib;
-    fillSelect(f.digitStyle, [['arab', '٠١٢٣'], ['latn', '0123']], s.digits);
+    fillSelect(doc, f.digitStyle, [['arab', '٠١٢٣'], ['latn', '0123']], s.digits);
     f.clock24.checked = s.clock24;
     more.fill(s);
-    fillSelect(f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
+    fillSelect(doc, f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
     clearFieldErrors();
     showIqamaFields();
     far.fill(s, fieldOf);
