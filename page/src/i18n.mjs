@@ -186,6 +186,8 @@ const PANEL_EN = {
 
 // Texts with numbers or names in them: a pattern and its English.
 const PANEL_PATTERNS = [
+  [/^(\S+): الإقامة (\d\d:\d\d) قبل أذان اليوم (\d\d:\d\d)، فتُقام عند الأذان$/,
+    (m) => (PANEL_EN[m[1]] || m[1]) + ': the iqama ' + m[2] + ' is before today\u2019s adhan ' + m[3] + ', so it is held at the adhan'],
   [/^المصدر: (.+?): (.*)$/, (m) => 'Source: ' + (PANEL_EN[m[1]] || m[1]) + ': ' + m[2].replace(/، /g, ', ')],
   [/^بصمة مفتاح التوقيع \(SHA-256\): (.*)$/, (m) => 'Signing key fingerprint (SHA-256): ' + m[1].replace(/، /g, ', ')],
   [/^آخر تحقق ناجح: (.*)$/, (m) => 'Last good check: ' + (m[1] === 'لم يحدث بعد' ? 'not yet' : m[1])],

@@ -17,6 +17,7 @@ import { createMoreSettings } from './settings-more.mjs';
 import { PANEL, isolate } from './i18n.mjs';
 import { fillSelect } from './form.mjs';
 
+const IQAMA_NAMES = { fajr: 'الفجر', dhuhr: 'الظهر', asr: 'العصر', maghrib: 'المغرب', isha: 'العشاء' };
 // "full": the mosque's recording where one is loaded, else the tone.
 const SOUND = { full: 'الأذان (التسجيل أو النغمة)', short: 'نغمة قصيرة', none: 'بلا صوت' };
 const ROTATIONS = ['0° أفقي', '90° عمودي', '180° أفقي مقلوب', '270° عمودي مقلوب'];
@@ -122,6 +123,7 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
     fillSelect(doc, f.rotation, [[-1, 'بلا تغيير']].concat(ROTATIONS.map((l, i) => [i, l])), -1);
     clearFieldErrors();
     showIqamaFields();
+    showIqamaNote();
     far.fill(s, fieldOf);
     showZoneNote();
     showFitNotes();
@@ -168,6 +170,30 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
       f['iqmin_' + p].disabled = fixed;
       f['iqtime_' + p].disabled = !fixed;
     }
+  }
+
+  // A fixed iqama before the day's adhan is held at the adhan: said where it
+  // is typed, with today's adhan by the settings in force.
+  function showIqamaNote() {
+    const f = $('settings-form');
+    const s = getSettings();
+    const tz = s.location.tz;
+    let day;
+    try {
+      day = daySchedule(s, zoneParts(clock.now(), tz));
+    } catch (e) {
+      return;
+    }
+    const lines = [];
+    for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha']) {
+      const typed = f['iqtime_' + p].value;
+      const entry = day.entries.find((e) => e.prayer === p && !e.jumuah);
+      if (f['iqmode_' + p].value !== 'fixed' || !/^\d\d:\d\d$/.test(typed) || !entry || !Number.isFinite(entry.adhan)) continue;
+      const at = zoneParts(entry.adhan, tz);
+      const adhan = two(at.hour) + ':' + two(at.minute);
+      if (typed < adhan) lines.push(IQAMA_NAMES[p] + ': الإقامة ' + typed + ' قبل أذان اليوم ' + adhan + '، فتُقام عند الأذان');
+    }
+    note($('iqama-note'), lines.map((l) => lang2.translated(l)).join('؛ '));
   }
 
   // A fixed offset keeps no summer time: the screen says so where it is typed.
@@ -488,6 +514,10 @@ export function createSettingsPanel({ win, doc, bridge, clock, player, remote, g
       if (e.target.classList.contains('news-text')) showNewsFit(e.target.closest('.news-row'));
     });
     for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha', 'jumuah']) f['iqmode_' + p].addEventListener('change', showIqamaFields);
+    for (const p of ['fajr', 'dhuhr', 'asr', 'maghrib', 'isha']) {
+      f['iqmode_' + p].addEventListener('change', showIqamaNote);
+      f['iqtime_' + p].addEventListener('input', showIqamaNote);
+    }
     // Any edit makes the form unsaved; any touch keeps the panel open.
     f.addEventListener('input', () => { dirty = true; });
     f.addEventListener('change', () => { dirty = true; });

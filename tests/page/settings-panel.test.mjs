@@ -81,6 +81,15 @@ test('only the iqama field its mode uses can be edited', async () => {
   assert.deepEqual(await disabled(), [false, true]);
   await page.selectOption('select[name="iqmode_asr"]', 'fixed');
   assert.deepEqual(await disabled(), [true, false]);
+  // A fixed iqama before today's adhan is held at the adhan, and the panel
+  // says so where it is typed (Riyadh's Asr falls between 14:50 and 15:25).
+  const iqamaNote = () => page.textContent('#iqama-note');
+  await page.fill('[name="iqtime_asr"]', '15:30');
+  assert.equal(await iqamaNote(), '');
+  await page.fill('[name="iqtime_asr"]', '12:30');
+  assert.match(await iqamaNote(), /^العصر: الإقامة 12:30 قبل أذان اليوم \d\d:\d\d، فتُقام عند الأذان$/);
+  await page.selectOption('select[name="iqmode_asr"]', 'after');
+  assert.equal(await iqamaNote(), '');
   await page.close();
 });
 
