@@ -252,7 +252,7 @@ class RealPageRemote(unittest.TestCase):
         # A key the sheet leaves empty stays this screen's.
         self.assertFalse(self.view.eval("document.querySelector('[name=volume]').disabled"))
         status = self.remote_status()
-        self.assertIn(f"المصدر: جدول بيانات منشور (CSV) — localhost:{self.port}{PUBLISHED}", status)
+        self.assertIn(f"المصدر: جدول بيانات منشور (CSV): localhost:{self.port}{PUBLISHED}", status)
         self.assertNotIn("آخر خطأ", status)
         self.assertNotIn("آخر تغيير أُخذ: لم يحدث بعد", status)
         self.close_settings()
