@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -42,6 +43,8 @@ class StandinBed(winebed.Bed):
         self.mode = mode
         self.knobs = knobs or {}
         self.sent = 0
+        self._drop_lock = threading.Lock()
+        self._beating = None
 
     def __enter__(self):
         super().__enter__()
@@ -78,10 +81,31 @@ class StandinBed(winebed.Bed):
         return self.wait_journal(lambda j: any(e[0] == "Navigate" for e in j))
 
     def _drop(self, suffix, content):
-        self.sent += 1
-        tmp = self.control / f"{self.sent:05d}.tmp"
-        tmp.write_bytes(content.encode("utf-8"))
-        tmp.rename(self.control / f"{self.sent:05d}{suffix}")
+        with self._drop_lock:
+            self.sent += 1
+            tmp = self.control / f"{self.sent:05d}.tmp"
+            tmp.write_bytes(content.encode("utf-8"))
+            tmp.rename(self.control / f"{self.sent:05d}{suffix}")
+
+    def keep_beating(self, every=5.0):
+        """Posts the page's heartbeat every few seconds until the bed ends, as
+        a live page does: a test that outlasts the watchdog's limit on a busy
+        machine is then not reloaded, nor its program restarted, under it."""
+        stop = threading.Event()
+
+        def beat():
+            n = 0
+            while not stop.wait(every):
+                n += 1
+                self.post(f"hb{n}|hb")
+
+        threading.Thread(target=beat, daemon=True).start()
+        self._beating = stop
+
+    def __exit__(self, *exc):
+        if self._beating:
+            self._beating.set()
+        return super().__exit__(*exc)
 
     def post(self, text, source=OWN):
         """The page posts a string message."""

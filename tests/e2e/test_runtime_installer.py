@@ -121,10 +121,12 @@ class RuntimeInstaller(unittest.TestCase):
         with InstallerBed("rt-signed") as bed, https.HttpsServer(REDIRECTOR_PORT) as web:
             web.route(LINK_PATH, body=SIGNED.read_bytes())
             exe = bed.installed_exe()
-            runner = bed.start(BIN_DIR / "tovira-probe.exe", "run", 90000, exe, capture=True)
+            # The whole round (probe, download, check, install, relaunch) is
+            # given minutes: on a busy two-core machine it took over 90 s.
+            runner = bed.start(BIN_DIR / "tovira-probe.exe", "run", 240000, exe, capture=True)
             # The relaunched copy may inherit the probe's output pipe, so the
             # probe's end is waited for, not the pipe's.
-            runner.wait(timeout=120)
+            runner.wait(timeout=300)
             self.assertIn("exit=0", runner.stdout.read1().decode())
             self.assertEqual(bed.boot_runs(), ["run\t/silent /install", "registered"])
             self.assertEqual(wv2_lines(bed), [])

@@ -102,10 +102,10 @@ class Ending(unittest.TestCase):
     def test_wm_close_from_outside_ends_with_exit_code_0(self):
         with Bed("ending") as bed:
             # The probe starts Tovira and reports its whole 32-bit exit code.
-            runner = bed.start(BIN_DIR / "tovira-probe.exe", "run", 30000, bed.installed_exe(), capture=True)
+            runner = bed.start(BIN_DIR / "tovira-probe.exe", "run", 240000, bed.installed_exe(), capture=True)
             self.assertTrue(bed.wait_window())
             self.assertEqual(bed.probe("close")[0], 0)
-            out, _ = runner.communicate(timeout=40)
+            out, _ = runner.communicate(timeout=300)
             self.assertEqual(runner.returncode, 0)
             self.assertIn("exit=0", out.decode())
             self.assertIsNone(bed.window(), "the window must be gone")

@@ -23,6 +23,8 @@ class TimeCommand(unittest.TestCase):
         cls.bed.start_tovira()
         if not cls.bed.wait_started():
             raise AssertionError(f"no navigation; journal: {cls.bed.journal()}")
+        # A reload would drop the calls that wait for a time reply.
+        cls.bed.keep_beating()
 
     @classmethod
     def tearDownClass(cls):
