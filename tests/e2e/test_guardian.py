@@ -89,7 +89,7 @@ class Restarts(unittest.TestCase):
             killed_at = time.monotonic()
             rc, _ = bed.probe("terminate")
             self.assertEqual(rc, 0)
-            self.assertTrue(poll(lambda: displays(bed), timeout=60), bed.log_text())
+            self.assertTrue(poll(lambda: displays(bed), timeout=PATIENCE_S), bed.log_text())
             waited = time.monotonic() - killed_at
             self.assertGreaterEqual(waited, FIRST_PAUSE_S - 0.5, "the second restart did not wait")
             self.assertEqual(len(lines(bed, f"guardian: Tovira ended with exit code 0xC0000005 -> restart in "
@@ -225,12 +225,12 @@ class NewVersionOverAGuardedCopy(unittest.TestCase):
             # were it not told, would start the old display again meanwhile.
             env = dict(bed.env, TOVIRA_RECORD_KILL="1", TOVIRA_RECORD_KILL_GAP_MS="1500", **GUARDED)
             bed.start(bed.download("Downloads"), env=env).wait(timeout=120)
-            self.assertTrue(poll(lambda: one_of_each(bed) and lines(bed, "guardian: watching"), timeout=60),
+            self.assertTrue(poll(lambda: one_of_each(bed) and lines(bed, "guardian: watching"), timeout=PATIENCE_S),
                             bed.log_text())
             old = set(tovira_processes(bed))
             newer = bed.download("Downloads/newer", extra=b"build 2")
             self.assertEqual(bed.start(newer, env=env).wait(timeout=120), 0)
-            self.assertTrue(poll(lambda: one_of_each(bed) and not old & set(tovira_processes(bed)), timeout=60),
+            self.assertTrue(poll(lambda: one_of_each(bed) and not old & set(tovira_processes(bed)), timeout=PATIENCE_S),
                             (old, tovira_processes(bed), bed.log_text()))
             self.assertTrue(poll(lambda: len(lines(bed, "guardian: watching")) == 2, timeout=PATIENCE_S), bed.log_text())
             # Time for the old guardian to fight, were it going to.

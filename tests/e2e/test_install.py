@@ -225,7 +225,7 @@ class Failures(unittest.TestCase):
             (d / "Tovira.exe.tmp").mkdir()  # the temporary copy cannot be created
             bed.wine("reg", "add", RUN_KEY, "/v", "Tovira", "/d", f'"{bed.target}"', "/f")
             proc = bed.start(bed.download("Downloads", extra=b"build 2"))
-            self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=60), "no message box")
+            self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=PATIENCE_S), "no message box")
             _, box = bed.probe("show-box")
             self.assertIn("caption=Tovira", box)
             want = (f"تعذّر تثبيت Tovira في المجلد:|{bed.install_win}||"
@@ -259,7 +259,7 @@ class Failures(unittest.TestCase):
                     d.write_bytes(b"not a folder")
                 source = bed.download("Downloads")
                 proc = bed.start(source)
-                self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=60), "no message box")
+                self.assertTrue(poll(lambda: bed.probe("show-box")[0] == 0, timeout=PATIENCE_S), "no message box")
                 self.assertEqual(bed.probe("dismiss-box")[0], 0)
                 self.assertTrue(bed.wait_window(), "nothing on the screen after the box")
                 self.assertIsNone(proc.poll(), "this copy runs on")

@@ -115,7 +115,7 @@ class RealPage(unittest.TestCase):
         self.view.press("F2")
         self.view.fill("input[name=updateBuild]", "103")
         self.view.click("#settings-update")
-        self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=60), "the view never navigated")
+        self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=PATIENCE_S), "the view never navigated")
         self.assertEqual(self.web.asked(), [("GET", "/app/index.html?v=103"), ("GET", "/app/index.html.sig?v=103")])
         self.assertEqual((app / "index.html").read_bytes(), new)
         self.assertEqual((app / "index.html.bak").read_bytes(), EMBEDDED)

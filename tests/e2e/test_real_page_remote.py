@@ -182,7 +182,10 @@ class RealPageRemote(unittest.TestCase):
             if now != good:
                 other.append(now)
             return predicate()
-        self.assertTrue(poll(met, timeout=PATIENCE_S), (what, self.error_text(), self.log_lines()[-6:]))
+        # A check may hang for the host's whole request limit (60 s) before
+        # the back-off and the page's next poll: on a busy machine that is
+        # more than the usual patience.
+        self.assertTrue(poll(met, timeout=2.5 * PATIENCE_S), (what, self.error_text(), self.log_lines()[-6:]))
         self.assertEqual(other, [], what)
 
     def stored_revs(self):
@@ -279,7 +282,7 @@ class RealPageRemote(unittest.TestCase):
         loads = len(self.view.of("load"))
         start = len(self.view.events)
         type(self).proc = self.bed.start_tovira()
-        self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=90),
+        self.assertTrue(poll(lambda: len(self.view.of("load")) > loads, timeout=PATIENCE_S),
                         ("the page never loaded again", self.view.events[start:][-10:], self.view.proc.poll()))
 
         self.assertTrue(poll(lambda: self.view.eval("document.readyState") == "complete", 30))

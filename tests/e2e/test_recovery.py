@@ -97,7 +97,7 @@ class CreationFailures(unittest.TestCase):
             with self.subTest(step=step), StandinBed(f"retry-{step}", knobs={
                     "TOVIRA_STANDIN_FAIL": step, "TOVIRA_STANDIN_FAIL_TIMES": "3"}) as bed:
                 proc = bed.start_tovira()
-                self.assertTrue(poll(lambda: " started, wv2 " in bed.log_text(), timeout=60), bed.log_text())
+                self.assertTrue(poll(lambda: " started, wv2 " in bed.log_text(), timeout=PATIENCE_S), bed.log_text())
                 name = "environment" if step == "env" else "controller"
                 self.assertEqual(len(log_lines(bed, f"web view {name} failed: ")), 3, bed.log_text())
                 self.assertEqual([e for e in bed.journal() if e[0] == "Navigate"], [["Navigate", START_URL]])

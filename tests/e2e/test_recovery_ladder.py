@@ -14,15 +14,15 @@ class Ladder(unittest.TestCase):
         with StandinBed("ladder") as bed:
             proc = bed.start_tovira()
             self.assertTrue(started(bed))
-            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=60))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=PATIENCE_S))
             self.assertEqual([e[0] for e in bed.journal()].count("Navigate"), 2)
-            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> new web view"), timeout=60))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> new web view"), timeout=PATIENCE_S))
             self.assertTrue(poll(lambda: " web view recreated, wv2 " in bed.log_text()))
             self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 2)
-            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> restart program"), timeout=60))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat still lost -> restart program"), timeout=PATIENCE_S))
             self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
             # The copy it started finds the guard free and sets up a view of its own.
-            self.assertTrue(poll(lambda: len(log_lines(bed, " started, wv2 ")) == 2, timeout=60), bed.log_text())
+            self.assertTrue(poll(lambda: len(log_lines(bed, " started, wv2 ")) == 2, timeout=PATIENCE_S), bed.log_text())
             self.assertEqual([e[0] for e in bed.journal()].count("CreateEnvironment"), 3)
             # The same page, silent in the new copy too, does not restart it again.
             self.assertTrue(poll(lambda: log_lines(bed, "this page already restarted the program"), timeout=150),
@@ -39,10 +39,10 @@ class Ladder(unittest.TestCase):
         with StandinBed("ladder-reset") as bed:
             proc = bed.start_tovira()
             self.assertTrue(started(bed))
-            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=60))
+            self.assertTrue(poll(lambda: log_lines(bed, "page heartbeat lost -> reload"), timeout=PATIENCE_S))
             bed.post("d1|hb")
             self.assertTrue(bed.handled())
-            self.assertTrue(poll(lambda: len(log_lines(bed, "page heartbeat lost -> reload")) == 2, timeout=60))
+            self.assertTrue(poll(lambda: len(log_lines(bed, "page heartbeat lost -> reload")) == 2, timeout=PATIENCE_S))
             self.assertEqual(log_lines(bed, "still lost"), [])
             self.assertIsNone(proc.poll())
 

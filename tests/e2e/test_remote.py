@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 from standin import StandinBed, run_reply_scripts
-from winebed import REPO, poll
+from winebed import REPO, poll, PATIENCE_S
 
 import timeprobe  # noqa: F401  (puts tests/servers on the path)
 import https  # noqa: E402
@@ -173,7 +173,7 @@ class RemoteSource(unittest.TestCase):
 
         # The next checks are conditional and find nothing new: the cache
         # host answers 304 to the ETag it gave.
-        poll(lambda: any(h.get("If-None-Match") == '"t0-1"' for h in w.seen("/cache/tab0?v=1")), timeout=60)
+        poll(lambda: any(h.get("If-None-Match") == '"t0-1"' for h in w.seen("/cache/tab0?v=1")), timeout=PATIENCE_S)
         self.assertTrue(any(h.get("If-None-Match") == '"t0-1"' for h in w.seen("/cache/tab0?v=1")))
         checked = s["checked"]
         s = screen.wait_state(lambda s: s["checked"] > checked)

@@ -99,7 +99,7 @@ class RuntimeInstaller(unittest.TestCase):
             web.route("/", status=404)  # any answer from the probe's target means online
             proc = bed.start(bed.installed_exe())
             self.assertTrue(bed.wait_window())
-            self.assertTrue(poll(lambda: wv2_lines(bed), timeout=60), "no log line for the refused download")
+            self.assertTrue(poll(lambda: wv2_lines(bed), timeout=PATIENCE_S), "no log line for the refused download")
             # The bootstrapper was fetched and kept, but refused before being run.
             self.assertTrue(bed.temp_bootstrapper().exists())
             self.assertEqual(bed.temp_bootstrapper().read_bytes(), BOOTSTRAPPER.read_bytes())
@@ -108,7 +108,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertRegex(lines[0], r"wv2 download: signature not valid$")
             # After the 10 s pause a new cycle probes and downloads again.
             gets = lambda: [r for r in web.asked() if r[0] == "GET" and r[1].startswith(LINK_PATH)]
-            self.assertTrue(poll(lambda: len(gets()) >= 2, timeout=60), web.asked())
+            self.assertTrue(poll(lambda: len(gets()) >= 2, timeout=PATIENCE_S), web.asked())
             self.assertIn(("HEAD", "/"), web.asked())
             self.assertEqual(bed.boot_runs(), [], "the refused bootstrapper must never run")
             self.assertEqual(gets()[0][1], "/fwlink/p/?LinkId=2124703")
@@ -131,7 +131,7 @@ class RuntimeInstaller(unittest.TestCase):
             self.assertEqual(bed.boot_runs(), ["run\t/silent /install", "registered"])
             self.assertEqual(wv2_lines(bed), [])
             # The fresh copy, not turned away by the old one's guard, shows the page.
-            nav = poll(lambda: [e for e in self._journal(bed) if e[0] == "Navigate"], timeout=60)
+            nav = poll(lambda: [e for e in self._journal(bed) if e[0] == "Navigate"], timeout=PATIENCE_S)
             self.assertTrue(nav, "the relaunched copy never created the web view")
             self.assertEqual(nav[0][1], standin.START_URL)
             self.assertTrue(bed.wait_window())
@@ -141,7 +141,7 @@ class RuntimeInstaller(unittest.TestCase):
         with InstallerBed("rt-impostor") as bed, https.HttpsServer(REDIRECTOR_PORT) as web:
             web.route(LINK_PATH, body=IMPOSTOR.read_bytes())
             proc = bed.start(bed.installed_exe())
-            self.assertTrue(poll(lambda: wv2_lines(bed), timeout=60), "no log line for the refused download")
+            self.assertTrue(poll(lambda: wv2_lines(bed), timeout=PATIENCE_S), "no log line for the refused download")
             self.assertRegex(wv2_lines(bed)[0], r"wv2 download: signer root not trusted: [0-9A-F]{40}$")
             self.assertEqual(bed.boot_runs(), [])
             bed.probe("close")

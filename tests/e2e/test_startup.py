@@ -84,7 +84,7 @@ class RunningCopy(BedTest):
         def refitted():
             w = self.bed.window()
             return w if w and w["rect"] == (0, 0) + w["screen"] and w["exstyle"] & WS_EX_TOPMOST else None
-        self.assertIsNotNone(poll(refitted, timeout=60, every=0.1), "the window did not cover the screen again")
+        self.assertIsNotNone(poll(refitted, timeout=PATIENCE_S, every=0.1), "the window did not cover the screen again")
 
     def test_second_copy_ends_with_0_writes_nothing_and_brings_the_first_forward(self):
         before = tree(self.bed.install_dir)

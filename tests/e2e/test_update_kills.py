@@ -31,7 +31,7 @@ class KilledDuringUpdates(unittest.TestCase):
         def start(bed, label):
             starts = bed.log_text().count("started, wv2")
             proc = bed.start_tovira()
-            self.assertTrue(poll(lambda: bed.log_text().count("started, wv2") > starts, timeout=60),
+            self.assertTrue(poll(lambda: bed.log_text().count("started, wv2") > starts, timeout=PATIENCE_S),
                             f"{label}: the program did not start")
             # Start-up puts the embedded page back if a kill left none, or a
             # served page without its own signature.

@@ -122,7 +122,7 @@ class Bridge(unittest.TestCase):
         def navigations():
             return sum(1 for e in self.bed.journal() if e[0] == "Navigate")
         start = navigations()
-        self.assertTrue(poll(lambda: navigations() > start, timeout=90), "no reload of a silent page")
+        self.assertTrue(poll(lambda: navigations() > start, timeout=PATIENCE_S), "no reload of a silent page")
         self.assertIn("page heartbeat lost -> reload\r\n", self.bed.log_text())
         self.assertEqual([e for e in self.bed.journal() if e[0] == "Navigate"][-1], ["Navigate", START_URL])
 

@@ -88,7 +88,7 @@ class UnusableRuntime(unittest.TestCase):
             (ebwebview / "x64").rename(ebwebview / "x86")
             bed.start_tovira()
             want = f"wv2 installed but unusable: {VERSION} in C:\\rt\\{VERSION} has no x64 runtime"
-            self.assertTrue(poll(lambda: want in bed.log_text(), timeout=60), bed.log_text())
+            self.assertTrue(poll(lambda: want in bed.log_text(), timeout=PATIENCE_S), bed.log_text())
             self.assertTrue(bed.wait_window())
             time.sleep(3)  # time for a download, were one coming
             log = bed.log_text()
