@@ -108,8 +108,12 @@ class CreationFailures(unittest.TestCase):
             proc = bed.start_tovira()
             self.assertTrue(poll(lambda: len(log_lines(bed, "web view environment failed: ")) >= 3, timeout=PATIENCE_S))
             shot = artifacts_dir() / "creation-retrying.png"
-            bed.screenshot(shot)
-            self.assertIn("ستُعاد المحاولة", ocr(shot))
+
+            def says_it_retries():
+                # The status text is painted after the log line, later still on a busy machine.
+                bed.screenshot(shot)
+                return "ستُعاد المحاولة" in ocr(shot)
+            self.assertTrue(poll(says_it_retries, timeout=PATIENCE_S, every=1.0), ocr(shot))
             self.assertIsNone(proc.poll(), "no exit code 1 any more: the screen must come back")
             self.assertIsNone(bed.window("#32770"), "no message box at a wall screen")
 
