@@ -106,7 +106,8 @@ class CreationFailures(unittest.TestCase):
     def test_a_creation_that_keeps_failing_says_so_on_the_screen_and_never_ends(self):
         with StandinBed("fail-always", knobs={"TOVIRA_STANDIN_FAIL": "env"}) as bed:
             proc = bed.start_tovira()
-            self.assertTrue(poll(lambda: len(log_lines(bed, "web view environment failed: ")) >= 3, timeout=PATIENCE_S))
+            self.assertTrue(poll(lambda: len(log_lines(bed, "web view environment failed: ")) >= 3, timeout=PATIENCE_S),
+                            f"Tovira.exe {'runs' if proc.poll() is None else 'ended'}; log: {bed.log_text()}")
             shot = artifacts_dir() / "creation-retrying.png"
 
             def says_it_retries():
