@@ -78,7 +78,18 @@ make_template() {
 }
 
 case "${1:-}" in
-  template) make_template "$2" ;;
+  template)
+    # On a busy machine a Wine program now and then fails to start at all;
+    # the template is the test bed's, so making it is tried again and said.
+    for attempt in 1 2 3; do
+      # A process of its own: errexit holds inside it, as it would not in a
+      # subshell that is an if's condition.
+      if "$0" template-once "$2"; then exit 0; fi
+      echo "prefix.sh: making the template prefix failed (attempt $attempt of 3)" >&2
+      WINEPREFIX=$(realpath -m "$2") wineserver -k >/dev/null 2>&1 || true
+    done
+    exit 1 ;;
+  template-once) make_template "$2" ;;
   copy) copy_prefix "$2" "$3" ;;
   *) echo "usage: $0 template DIR | copy TEMPLATE DIR" >&2; exit 2 ;;
 esac
