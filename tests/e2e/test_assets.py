@@ -57,7 +57,10 @@ class Assets(BedTest):
         # The window comes after the unpacking, so once it is there the
         # unpacking is over.
         self.assertTrue(self.bed.wait_window(), "Tovira's window never appeared")
-        self.assertEqual(self.bed.probe("close")[0], 0)
+        rc = self.bed.probe("close")[0]
+        if rc != 0:
+            ran = "still runs" if proc.poll() is None else f"ended with {proc.returncode}"
+            self.fail(f"the probe closed no window (exit {rc}); Tovira {ran}; its log:\n{self.bed.log_text()}")
         self.assertEqual(proc.wait(timeout=PATIENCE_S), 0)
 
     def assert_app_is_webapp(self):

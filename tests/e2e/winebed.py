@@ -13,6 +13,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -144,9 +145,18 @@ class Bed:
 
     def wine(self, *args, timeout=60, env=None):
         """Runs a program to its end; returns (low 8 bits of exit code, stdout)."""
-        command, record = self._exec(args)
-        r = subprocess.run(command, env=env or self.env, stdin=DEVNULL, stdout=subprocess.PIPE, stderr=DEVNULL,
-                           timeout=timeout)
+        # On a busy machine Wine now and then fails to start even tovira-exec
+        # (its record stays empty: no program of ours ran). That is the bed
+        # failing, not the program, so it is tried again and said.
+        for attempt in range(1, 4):
+            command, record = self._exec(args)
+            r = subprocess.run(command, env=env or self.env, stdin=DEVNULL, stdout=subprocess.PIPE,
+                               stderr=DEVNULL, timeout=timeout)
+            fields = read_record(record)
+            if record is None or "pid" in fields or "error" in fields:
+                break
+            print(f"winebed: Wine did not start tovira-exec for {Path(str(args[0])).name} "
+                  f"(status {r.returncode}), attempt {attempt} of 3", file=sys.stderr, flush=True)
         code = exit_code(record)
         return (r.returncode if code is None else code & 0xFF), \
             r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
