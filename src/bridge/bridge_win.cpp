@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "bridge/page_update.h"
 #include "bridge/remote_win.h"
@@ -15,6 +14,7 @@
 #include "bridge/time_service.h"
 #include "bridge/time_win.h"
 #include "sys/clock.h"
+#include "sys/detached_thread.h"
 #include "sys/download_win.h"
 #include "sys/ecdsa_win.h"
 #include "sys/log.h"
@@ -39,7 +39,7 @@ void startTime(PageLink& link, const std::string& id) {
     return timeReply(mono, sys, TimeSample{}, "");
   };
   hooks.reply = [&link](const std::string& i, const std::string& value) { jsReply(link, i, value); };
-  hooks.start = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  hooks.start = [](std::function<void()> work) { startDetached(std::move(work)); };
   link.timeQuery.request(id, hooks);
 }
 
@@ -59,7 +59,7 @@ void startUpdate(PageLink& link, const std::string& id, int64_t n) {
                                   navigateStart(link.webView);
                                 }};
   try {
-    std::thread([&link, id, n, hooks] { updateWorker(n, id, link.updateBusy, hooks); }).detach();
+    startDetached([&link, id, n, hooks] { updateWorker(n, id, link.updateBusy, hooks); });
   } catch (const std::system_error&) {
     // No thread to be had: the update did not start, so a later one may.
     link.updateBusy.store(false);
@@ -72,11 +72,11 @@ void startUpdate(PageLink& link, const std::string& id, int64_t n) {
 bool startPing(PageLink& link, const std::string& id, const std::string& url) {
   if (link.pingBusy.exchange(true)) return false;
   try {
-    std::thread([&link, id, url] {
+    startDetached([&link, id, url] {
       const bool ok = sendPing(url);
       link.pingBusy.store(false);
       jsReply(link, id, ok ? "ok" : "err");
-    }).detach();
+    });
   } catch (const std::system_error&) {
     link.pingBusy.store(false);
     return false;
@@ -105,7 +105,7 @@ void startRemote(PageLink& link) {
     });
   });
   try {
-    std::thread([worker = link.remote] { worker->run(); }).detach();
+    startDetached([worker = link.remote] { worker->run(); });
   } catch (const std::system_error&) {
     logf("remote source: no thread to poll it with");
     return;

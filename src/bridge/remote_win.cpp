@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sys/detached_thread.h"
 #include "sys/dll_win.h"
 #include "sys/http_headers.h"
 #include "sys/http_win.h"
@@ -98,12 +99,12 @@ void watchNetworkChanges(std::function<void()> changed) {
   try {
     // Without a handle the call blocks until the next change. A link that
     // comes up changes several addresses at once: one check for the burst.
-    std::thread([notify, changed = std::move(changed)] {
+    startDetached([notify, changed = std::move(changed)] {
       while (notify(nullptr, nullptr) == NO_ERROR) {
         std::this_thread::sleep_for(kNetworkSettle);
         changed();
       }
-    }).detach();
+    });
   } catch (const std::system_error&) {
     // No thread: the backoff's next step checks all the same.
   }

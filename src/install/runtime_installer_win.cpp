@@ -8,6 +8,7 @@
 
 #include "install/runtime_installer.h"
 #include "install/signer_win.h"
+#include "sys/detached_thread.h"
 #include "sys/dll_win.h"
 #include "sys/download_win.h"
 #include "sys/handle_win.h"
@@ -106,7 +107,9 @@ void runtimeInstaller(std::string installDir, StatusFn showStatus) {
 }
 
 void startRuntimeInstaller(std::string installDir, StatusFn showStatus) {
-  std::thread(runtimeInstaller, std::move(installDir), std::move(showStatus)).detach();
+  startDetached([installDir = std::move(installDir), showStatus = std::move(showStatus)] {
+    runtimeInstaller(installDir, showStatus);
+  });
 }
 
 }  // namespace tovira

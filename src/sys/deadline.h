@@ -11,8 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
+
+#include "sys/detached_thread.h"
 
 namespace tovira {
 
@@ -73,13 +74,13 @@ std::optional<T> runUntil(Deadline deadline, Work work) {
   std::shared_ptr<Handoff<T>> handoff;
   try {
     handoff = std::make_shared<Handoff<T>>();
-    std::thread([handoff, work = std::move(work)]() mutable {
+    startDetached([handoff, work = std::move(work)]() mutable {
       try {
         handoff->finish(work());
       } catch (...) {
         handoff->fail();
       }
-    }).detach();
+    });
   } catch (const std::exception&) {
     return std::nullopt;
   }

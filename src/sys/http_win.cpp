@@ -6,11 +6,11 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "sys/deadline.h"
+#include "sys/detached_thread.h"
 #include "sys/dll_win.h"
 #include "sys/handle_win.h"
 #include "sys/http_headers.h"
@@ -304,7 +304,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   try {
     job = std::make_shared<Job>();
     job->req = request;
-    std::thread(worker, job, session_, deadline).detach();
+    startDetached([job, session = session_, deadline] { worker(job, session, deadline); });
   } catch (const std::exception&) {
     return {httpError(request, ERROR_NOT_ENOUGH_MEMORY, "no memory or thread for the request"), {}};
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sys/detached_thread.h"
 #include "sys/log.h"
 #include "tovira_settings.h"
 #include "window/status_screen_win.h"
@@ -207,10 +208,10 @@ void onUI(MainWindow& w, Closure c) {
 
 void onUIAfter(MainWindow& w, std::chrono::milliseconds delay, Closure c) {
   try {
-    std::thread([&w, delay, c] {
+    startDetached([&w, delay, c] {
       std::this_thread::sleep_for(delay);
       onUI(w, c);
-    }).detach();
+    });
   } catch (const std::system_error&) {
     // No thread for the wait: better early than never.
     onUI(w, std::move(c));

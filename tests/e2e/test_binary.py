@@ -35,6 +35,16 @@ class Binary(unittest.TestCase):
         for name, bit in (("HIGH_ENTROPY_VA", 0x20), ("DYNAMIC_BASE", 0x40), ("NX_COMPAT", 0x100)):
             self.assertTrue(flags & bit, name)
 
+    def test_no_thread_starts_through_std_thread(self):
+        # Under load the static pthreads library behind std::thread now and
+        # then starts a detached thread with a null argument (a crash) or never
+        # runs it (a retry that never comes): every thread starts through
+        # startDetached, on the C runtime's own call.
+        symbols = subprocess.run([OBJDUMP, "-t", str(BIN_DIR / "Tovira.exe")], stdout=subprocess.PIPE,
+                                 check=True).stdout.decode()
+        self.assertIn("_beginthreadex", symbols, "no symbol table read")
+        self.assertNotIn("execute_native_thread_routine", symbols)
+
 
 class SizeBySection(unittest.TestCase):
     """bench/exe_size.py reads the file itself; objdump and the packer's own
