@@ -1,9 +1,9 @@
 // Threads nobody waits for: the HTTP workers, the time query, the update,
 // the remote poller, the delayed work of the UI queue. On Windows they start
-// through the C runtime's own call, not std::thread: the static pthreads
-// library behind std::thread now and then hands a new detached thread a null
-// start argument when threads start and end close together, and the program
-// crashes (seen under load, once in some tens of thousands of starts).
+// through the C runtime's own call, not std::thread: when threads start and
+// end close together, the static pthreads library behind std::thread now and
+// then hands a new detached thread a null start argument (the program
+// crashes) or never runs it (seen under load, about once in 25,000 starts).
 #pragma once
 
 #include <functional>
